@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "app/config.h"
+#include "shell/app.h"
+#include "shell/window.h"
+
+namespace hv {
+
+// The label of the main window, by which native code finds it.
+inline constexpr const char* kMainWindowLabel = "lumo";
+
+// Builds the main window, hidden, from the first window configuration, with the
+// page scripts as initialization scripts. Ends the process on failure.
+std::shared_ptr<shell::Window> get_window(shell::App& app, LumoConfig config);
+
+}  // namespace hv

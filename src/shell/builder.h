@@ -1,0 +1,99 @@
+#pragma once
+
+// What the program hands the shell: window settings, the application's hooks
+// and handlers. Plain data; the shell's implementation acts on it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "result.h"
+#include "shell/app.h"
+#include "shell/menu.h"
+#include "shell/window.h"
+
+namespace hv::shell {
+
+class WindowBuilder {
+ public:
+  WindowBuilder(App& app, std::string label, std::string url);
+
+  WindowBuilder& title(std::string title);
+  WindowBuilder& user_agent(std::string user_agent);
+  WindowBuilder& visible(bool visible);
+  WindowBuilder& resizable(bool resizable);
+  WindowBuilder& fullscreen(bool fullscreen);
+  WindowBuilder& inner_size(double width, double height);
+  WindowBuilder& disable_file_drop_handler();
+  WindowBuilder& initialization_script(std::string script);
+  WindowBuilder& title_bar_transparent(bool transparent);
+
+  // Creates the native window and its web view. Main thread only.
+  Result<std::shared_ptr<Window>> build();
+
+ private:
+  App& app_;
+  WindowSettings settings_;
+};
+
+// One command-bridge call from a page.
+struct CommandCall {
+  std::string name;
+  std::string args;  // the argument object as JSON text
+  // Sends the one reply: null for nullopt, else the error text as a JSON
+  // string. Callable from any thread, once.
+  std::function<void(std::optional<std::string> error)> reply;
+};
+
+enum class WindowEventKind { CloseRequested, Other };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  Window& window;
+  bool prevent_close = false;  // a CloseRequested handler sets it to keep the window
+};
+
+// A shell add-on: four hooks, all run on the main thread.
+struct AddOn {
+  std::function<void(App&)> initialize;                 // before the setup hook
+  std::function<void(App&, Window&)> window_created;    // window and web view exist
+  std::function<void(Window&)> close_requested;         // every close request
+  std::function<void(App&)> exit;                       // after the event loop ended
+};
+
+struct ApplicationSpec {
+  std::optional<Menu> menu;
+  std::function<void(const MenuEvent&)> menu_event_handler;
+  std::vector<AddOn> add_ons;
+  std::function<void(App&, CommandCall)> command_handler;
+  std::function<void(App&)> setup;
+  std::function<void(WindowEvent&)> window_event_handler;
+};
+
+// What the shell is run with: its settings and the files compiled in.
+struct Context {
+  ShellSettings settings;
+};
+
+class ApplicationBuilder {
+ public:
+  ApplicationBuilder& menu(Menu menu);
+  ApplicationBuilder& on_menu_event(std::function<void(const MenuEvent&)> handler);
+  ApplicationBuilder& add_on(AddOn add_on);
+  ApplicationBuilder& command_handler(std::function<void(App&, CommandCall)> handler);
+  ApplicationBuilder& setup(std::function<void(App&)> hook);
+  ApplicationBuilder& on_window_event(std::function<void(WindowEvent&)> handler);
+
+  // Builds the application, runs the add-ons' initialization and the setup
+  // hook, then the event loop on the calling thread until the application
+  // quits. Returns an error only when building failed.
+  Result<void> run(Context context);
+
+ private:
+  ApplicationSpec spec_;
+};
+
+}  // namespace hv::shell

@@ -1,0 +1,80 @@
+#pragma once
+
+// The shell's window as the rest of the program sees it: no toolkit types.
+// Requests and queries run on the main thread, except evaluate_script, which
+// any thread may call.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace hv::shell {
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// A monitor's rectangle in the shell's desktop coordinates, physical pixels.
+struct Monitor {
+  std::string name;
+  PhysicalPosition position;
+  PhysicalSize size;
+  double scale_factor = 1.0;
+};
+
+// A window's settings, applied in this order when it is built.
+struct WindowSettings {
+  std::string label;
+  std::string url;  // resolved against the program's own content origin
+  std::string title;
+  std::string user_agent;
+  bool visible = true;
+  bool resizable = true;
+  bool fullscreen = false;
+  double width = 800;  // inner size, logical pixels
+  double height = 600;
+  bool file_drop_handling = true;
+  std::vector<std::string> initialization_scripts;  // run in this order
+  bool title_bar_transparent = false;               // macOS only
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  virtual const std::string& label() const = 0;
+
+  // Runs the script in the window's current document. Callable from any
+  // thread; scripts run on the main thread in the order they were handed over.
+  // Fails when the window is gone or the shell is shutting down.
+  virtual Result<void> evaluate_script(std::string script) = 0;
+
+  virtual Result<void> show() = 0;
+  virtual Result<void> focus() = 0;
+  virtual Result<void> minimize() = 0;
+  virtual Result<void> maximize() = 0;
+  virtual Result<void> set_fullscreen(bool fullscreen) = 0;
+  virtual Result<void> set_decorations(bool decorated) = 0;
+  virtual Result<void> set_inner_size(double logical_width, double logical_height) = 0;
+  virtual Result<void> set_outer_position(PhysicalPosition position) = 0;
+
+  virtual Result<bool> is_maximized() = 0;
+  virtual Result<bool> is_fullscreen() = 0;
+  virtual Result<bool> is_decorated() = 0;
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<PhysicalSize> inner_size() = 0;
+  virtual Result<PhysicalPosition> outer_position() = 0;
+  virtual Result<std::optional<Monitor>> current_monitor() = 0;
+  virtual Result<std::vector<Monitor>> available_monitors() = 0;
+};
+
+}  // namespace hv::shell
