@@ -1,0 +1,68 @@
+#pragma once
+
+// A window without a toolkit for unit tests: it keeps its state in plain
+// fields, records every request, can sit on several monitors and can be told
+// to fail a given request or query.
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/window.h"
+
+namespace hv::test {
+
+class FakeWindow : public shell::Window {
+ public:
+  explicit FakeWindow(std::string label = "lumo") : label_(std::move(label)) {}
+
+  // State, read by queries and changed by requests.
+  bool maximized = false;
+  bool fullscreen = false;
+  bool decorated = true;
+  bool visible = false;
+  bool minimized = false;
+  bool focused = false;
+  shell::PhysicalSize size{1200, 780};
+  shell::PhysicalPosition position{100, 100};
+  std::vector<shell::Monitor> monitors{{"primary", {0, 0}, {1920, 1080}, 1.0}};
+
+  // Names of requests and queries ("show", "inner_size", ...) that fail.
+  std::set<std::string> failing;
+
+  // Every request in order, e.g. "set_inner_size 800x600", "show".
+  std::vector<std::string> calls() const;
+  // Scripts handed to evaluate_script, in order; safe to read from any thread.
+  std::vector<std::string> scripts() const;
+
+  const std::string& label() const override { return label_; }
+  Result<void> evaluate_script(std::string script) override;
+  Result<void> show() override;
+  Result<void> focus() override;
+  Result<void> minimize() override;
+  Result<void> maximize() override;
+  Result<void> set_fullscreen(bool fullscreen) override;
+  Result<void> set_decorations(bool decorated) override;
+  Result<void> set_inner_size(double logical_width, double logical_height) override;
+  Result<void> set_outer_position(shell::PhysicalPosition position) override;
+  Result<bool> is_maximized() override;
+  Result<bool> is_fullscreen() override;
+  Result<bool> is_decorated() override;
+  Result<bool> is_visible() override;
+  Result<shell::PhysicalSize> inner_size() override;
+  Result<shell::PhysicalPosition> outer_position() override;
+  Result<std::optional<shell::Monitor>> current_monitor() override;
+  Result<std::vector<shell::Monitor>> available_monitors() override;
+
+ private:
+  Result<void> request(const std::string& name, const std::string& detail = {});
+  bool fails(const std::string& name) const { return failing.count(name) != 0; }
+
+  std::string label_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+  std::vector<std::string> scripts_;
+};
+
+}  // namespace hv::test
