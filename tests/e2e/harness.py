@@ -17,7 +17,8 @@ A test module subclasses `E2ETestCase` and ends with `harness.main()`:
     if __name__ == "__main__":
         harness.main()
 
-What each test class gets:
+What each test class gets (classes run one at a time on this machine, under
+an exclusive lock on /tmp/harbovane-e2e.lock, since the site ports are fixed):
 - its own X display (Xvfb 1920x1080x24, no TCP) with openbox as window manager;
 - `self.site`: a `Site` serving `site_root` on localhost:18081 (127.0.0.1 and ::1)
   and on 127.0.0.1:18082 (a second host); pages report results with
@@ -34,6 +35,7 @@ Input goes through xdotool as real X events; queries use xdotool, xprop and
 wmctrl. Only loopback addresses are used. Nothing here measures time.
 """
 
+import fcntl
 import http.server
 import json
 import os
@@ -55,6 +57,7 @@ SECOND_PORT = 18082
 SITE_URL = f"http://localhost:{SITE_PORT}/"
 SECOND_URL = f"http://127.0.0.1:{SECOND_PORT}/"
 DEFAULT_TIMEOUT = 30
+LOCK_FILE = Path(tempfile.gettempdir()) / "harbovane-e2e.lock"
 
 REPORT_JS = b"""
 window.report = function (key, value) {
@@ -419,18 +422,23 @@ class E2ETestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # The site ports are fixed: window tests of other builds on this machine wait their turn.
+        cls._lock = open(LOCK_FILE, "w")
+        fcntl.flock(cls._lock, fcntl.LOCK_EX)
         cls.display = Display()
         cls.x = X(cls.display)
         try:
             cls.site = Site(cls.site_root)
         except Exception:
             cls.display.close()
+            cls._lock.close()
             raise
 
     @classmethod
     def tearDownClass(cls):
         cls.site.close()
         cls.display.close()
+        cls._lock.close()
 
     def setUp(self):
         self.site.clear()
