@@ -141,7 +141,8 @@ std::string check_file_or_append(const std::string& path) {
   while (::lstat(candidate.c_str(), &status) == 0) {
     std::size_t slash = candidate.rfind('/');
     std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    candidate = candidate.substr(0, name_start) + next_file_name(std::string_view(candidate).substr(name_start));
+    candidate =
+        candidate.substr(0, name_start) + next_file_name(std::string_view(candidate).substr(name_start));
   }
   return candidate;
 }
@@ -156,7 +157,8 @@ std::string get_download_message(NoticeKind kind) {
     case NoticeKind::Saved:
       return chinese ? "下载成功，已保存到下载目录~" : "Download successful, saved to download directory~";
     case NoticeKind::Failed:
-      return chinese ? "下载失败，请检查你的网络连接~" : "Download failed, please check your network connection~";
+      return chinese ? "下载失败，请检查你的网络连接~"
+                     : "Download failed, please check your network connection~";
   }
   return {};
 }

@@ -48,7 +48,9 @@ Result<PendingFile> PendingFile::create(const std::filesystem::path& dir) {
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), dir_(std::move(other.dir_)), temp_path_(std::move(other.temp_path_)) {
+    : fd_(std::exchange(other.fd_, -1)),
+      dir_(std::move(other.dir_)),
+      temp_path_(std::move(other.temp_path_)) {
   other.temp_path_.reset();
 }
 

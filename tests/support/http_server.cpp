@@ -164,7 +164,8 @@ void HttpServer::send_body(int fd, const Response& response) {
   for (std::uint64_t offset = 0; offset < end && !stopping_;) {
     if (response.pause.count() > 0) std::this_thread::sleep_for(response.pause);
     auto size = static_cast<std::size_t>(std::min<std::uint64_t>(response.piece_size, end - offset));
-    const char* data = response.generated_size != 0 ? pattern.data() + offset % 251 : response.body.data() + offset;
+    const char* data =
+        response.generated_size != 0 ? pattern.data() + offset % 251 : response.body.data() + offset;
     if (!send_all(fd, data, size)) return;
     offset += size;
   }

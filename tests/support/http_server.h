@@ -23,8 +23,8 @@ struct Response {
   enum class Ending { Complete, CutOff, Reset };
 
   int status = 200;
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Length
+  std::string body{};
+  std::vector<std::pair<std::string, std::string>> headers{};  // besides Content-Length
   // When non-zero the body is this many bytes of pattern_byte(0), (1), ...
   // instead of `body`, produced while sending: for bodies too large to hold.
   std::uint64_t generated_size = 0;
