@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "download_fixture.h"
 
@@ -90,8 +91,9 @@ TEST_F(DownloadTest, ManyDownloadsOfOneNameAllLandUnderDistinctNames) {
   for (int i = 0; i < kCount; ++i) {
     auto reply = std::make_shared<std::promise<Reply>>();
     replies.push_back(reply->get_future());
-    download_file(app_, {server_.url("/same"), "same.bin"},
-                  [reply](Reply error) { reply->set_value(std::move(error)); });
+    handle_command(app_, {"download_file",
+                          R"({"params":{"url":")" + server_.url("/same") + R"(","filename":"same.bin"}})",
+                          [reply](Reply error) { reply->set_value(std::move(error)); }});
   }
   for (auto& reply : replies) {
     ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
@@ -103,6 +105,31 @@ TEST_F(DownloadTest, ManyDownloadsOfOneNameAllLandUnderDistinctNames) {
     expected["same-" + std::to_string(i) + ".bin"] = std::string(64 * 1024, 's');
   EXPECT_EQ(files(), expected);
   EXPECT_EQ(notices().size(), 2u * kCount);
+}
+
+// More downloads wait for the network than there are worker threads, and a
+// later one still runs to its end meanwhile.
+TEST_F(DownloadTest, DownloadsWaitingForTheNetworkHoldNoOtherBack) {
+  const int held_count = static_cast<int>(std::thread::hardware_concurrency()) + 3;
+  std::promise<void> release;
+  server_.route("/held", {.body = "late", .gate = release.get_future().share()});
+  server_.route("/quick", {.body = "early"});
+  std::vector<std::future<Reply>> held_replies;
+  for (int i = 0; i < held_count; ++i) {
+    auto held = std::make_shared<std::promise<Reply>>();
+    held_replies.push_back(held->get_future());
+    handle_command(app_, {"download_file", R"({"params":[")" + server_.url("/held") + R"(","held.txt"]})",
+                          [held](Reply error) { held->set_value(std::move(error)); }});
+  }
+  EXPECT_EQ(call("download_file", R"({"params":[")" + server_.url("/quick") + R"(","quick.txt"]})"),
+            std::nullopt);
+  EXPECT_EQ(files(), (Files{{"quick.txt", "early"}}));
+  release.set_value();
+  for (auto& reply : held_replies) {
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(reply.get(), std::nullopt);
+  }
+  EXPECT_EQ(files().size(), static_cast<std::size_t>(held_count) + 1);
 }
 
 TEST_F(DownloadTest, SavesWithoutAWindow) {

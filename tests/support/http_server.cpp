@@ -152,6 +152,11 @@ void HttpServer::serve(int fd) {
 }
 
 void HttpServer::send_body(int fd, const Response& response) {
+  if (response.gate.valid()) {
+    while (response.gate.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      if (stopping_) return;
+    }
+  }
   std::uint64_t length = response.generated_size != 0 ? response.generated_size : response.body.size();
   std::uint64_t end = response.ending == Response::Ending::Complete ? length : length / 2;
   // A generated body is sent from a repeating buffer: byte k of it is

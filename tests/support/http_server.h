@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ struct Response {
   Ending ending = Ending::Complete;
   std::size_t piece_size = 256 * 1024;  // the body is sent in pieces of this size
   std::chrono::milliseconds pause{0};   // waited before each piece
+  // When valid, the headers are sent at once and the body waits until it is ready.
+  std::shared_future<void> gate{};
 };
 
 // Byte `index` of a generated body.
