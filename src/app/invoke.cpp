@@ -50,6 +50,8 @@ Result<Destination> choose_destination(shell::App& app, std::string_view filenam
 void finish_download(const std::shared_ptr<shell::Window>& window, PendingFile& file, const std::string& path,
                      const Result<long>& status, const CommandDone& done) {
   if (!status) {
+    // Gone before the page hears of it.
+    file.discard();
     notify(window, NoticeKind::Failed);
     return done(status.error().message);
   }
