@@ -46,12 +46,14 @@ Application::Application(ApplicationSpec spec, Context context)
 Application::~Application() { close_all_windows(); }
 
 void Application::run() {
-  for (auto& add_on : spec_.add_ons) {
-    if (add_on.initialize) add_on.initialize(*this);
-  }
-  if (spec_.setup) spec_.setup(*this);
   {
+    // Installed first: a signal during start-up ends the program in order too,
+    // as soon as the event loop runs.
     ExitSignals signals([this] { exit(); });
+    for (auto& add_on : spec_.add_ons) {
+      if (add_on.initialize) add_on.initialize(*this);
+    }
+    if (spec_.setup) spec_.setup(*this);
     running_ = true;
     gtk_main();
     running_ = false;
