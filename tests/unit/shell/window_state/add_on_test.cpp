@@ -158,6 +158,14 @@ TEST_F(WindowStateAddOn, UnwritableDirectoryIsDroppedSilently) {
   EXPECT_FALSE(fs::exists(*app.app_config));
 }
 
+TEST_F(WindowStateAddOn, FailedReplaceLeavesNoTemporaryFile) {
+  fs::create_directories(state_file());
+  auto window = start();
+  add_on.exit(app);
+  EXPECT_TRUE(fs::is_directory(state_file()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(*app.app_config), fs::directory_iterator()), 1);
+}
+
 TEST_F(WindowStateAddOn, NoConfigurationDirectoryStillShowsTheWindow) {
   app.app_config.reset();
   auto window = start();
