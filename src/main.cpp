@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/config.h"
+#include "app/invoke.h"
 #include "app/menu.h"
 #include "app/window.h"
 #include "fatal.h"
@@ -30,17 +31,13 @@ void on_window_event(shell::WindowEvent& event) {
   event.prevent_close = true;
 }
 
-void on_command(shell::App&, shell::CommandCall call) {
-  call.reply("command " + call.name + " not found");
-}
-
 void run_app() {
   auto [config, settings] = get_lumo_config();
   get_data_dir(settings);
 
   shell::ApplicationBuilder builder;
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
-  builder.command_handler(on_command)
+  builder.command_handler(handle_command)
       .setup([config = std::move(config)](shell::App& app) mutable { setup(app, std::move(config)); })
       .on_window_event(on_window_event);
   if (auto ran = builder.run(shell::Context{std::move(settings)}); !ran) {

@@ -1,9 +1,136 @@
 #include "app/invoke.h"
 
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "app/payload.h"
+#include "app/pending_file.h"
+#include "app/window.h"
+#include "shell/http/client.h"
+#include "shell/runtime/task_pool.h"
+#include "util.h"
+
 namespace hv {
+namespace {
 
-std::optional<std::string> download_file(shell::App&, DownloadFileParams) { return "not built yet"; }
+constexpr std::string_view kDownloadFile = "download_file";
+constexpr std::string_view kDownloadFileByBinary = "download_file_by_binary";
 
-std::optional<std::string> download_file_by_binary(shell::App&, BinaryDownloadParams) { return "not built yet"; }
+// The name a file from a page is saved under: only its final component, so
+// that it lands directly in the Downloads directory. A name that has none, or
+// one that the file system cannot hold, is replaced by a plain default.
+std::string safe_file_name(std::string_view name) {
+  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) {
+    return "download";
+  }
+  return std::string(name);
+}
+
+void notify(const std::shared_ptr<shell::Window>& window, NoticeKind kind) {
+  if (window) show_toast(*window, get_download_message(kind));
+}
+
+struct Destination {
+  std::filesystem::path dir;
+  std::string path;
+};
+
+// The Downloads directory and the first free path there for `filename`.
+Result<Destination> choose_destination(shell::App& app, std::string_view filename) {
+  auto dir = app.download_dir();
+  if (!dir) return Error{"Cannot find the Downloads directory: " + dir.error().message};
+  std::string path = check_file_or_append((dir.value() / safe_file_name(filename)).string());
+  return Destination{std::move(dir.value()), std::move(path)};
+}
+
+// The end of a download_file whose transfer has ended.
+void finish_download(const std::shared_ptr<shell::Window>& window, PendingFile& file, const std::string& path,
+                     const Result<long>& status, const CommandDone& done) {
+  if (!status) {
+    notify(window, NoticeKind::Failed);
+    return done(status.error().message);
+  }
+  if (auto saved = file.commit(path); !saved) {
+    notify(window, NoticeKind::Failed);
+    return done(saved.error().message);
+  }
+  notify(window, NoticeKind::Saved);
+  done(std::nullopt);
+}
+
+void run_call(shell::App& app, shell::CommandCall call) {
+  if (call.name == kDownloadFile) {
+    auto params = decode_download_file_args(call.name, call.args);
+    if (!params) return call.reply(params.error().message);
+    download_file(app, std::move(params.value()), std::move(call.reply));
+    return;
+  }
+  auto params = decode_binary_download_args(call.name, call.args);
+  if (!params) return call.reply(params.error().message);
+  // The JSON text of a large file is no longer needed once it is decoded.
+  std::string().swap(call.args);
+  call.reply(download_file_by_binary(app, std::move(params.value())));
+}
+
+}  // namespace
+
+void download_file(shell::App& app, DownloadFileParams params, CommandDone done) {
+  auto window = app.get_window(kMainWindowLabel);
+  notify(window, NoticeKind::Started);
+  auto fail = [&](const Error& error) {
+    notify(window, NoticeKind::Failed);
+    done(error.message);
+  };
+
+  auto destination = choose_destination(app, params.filename);
+  if (!destination) return fail(destination.error());
+  auto created = PendingFile::create(destination->dir);
+  if (!created) return fail(created.error());
+
+  // The body goes to disk as it arrives, on the network thread; the end of
+  // the download is file work again and goes back to the worker pool.
+  auto file = std::make_shared<PendingFile>(std::move(created.value()));
+  http::shared_http_client().get(
+      params.url, [file](std::string_view piece) { return file->write(piece); },
+      [window, file, path = std::move(destination->path), done = std::move(done)](Result<long> status) {
+        runtime::shared_task_pool().spawn([window, file, path, status = std::move(status), done] {
+          finish_download(window, *file, path, status, done);
+        });
+      });
+}
+
+std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownloadParams params) {
+  auto window = app.get_window(kMainWindowLabel);
+  notify(window, NoticeKind::Started);
+  auto saved = [&]() -> Result<std::string> {
+    auto destination = choose_destination(app, params.filename);
+    if (!destination) return destination.error();
+    auto file = PendingFile::create(destination->dir);
+    if (!file) return file.error();
+    const auto* bytes = reinterpret_cast<const char*>(params.binary.data());
+    if (auto written = file->write(std::string_view(bytes, params.binary.size())); !written) {
+      return written.error();
+    }
+    return file->commit(std::move(destination->path));
+  }();
+  if (!saved) {
+    notify(window, NoticeKind::Failed);
+    return saved.error().message;
+  }
+  notify(window, NoticeKind::Saved);
+  return std::nullopt;
+}
+
+void handle_command(shell::App& app, shell::CommandCall call) {
+  if (call.name != kDownloadFile && call.name != kDownloadFileByBinary) {
+    call.reply("command " + call.name + " not found");
+    return;
+  }
+  runtime::shared_task_pool().spawn(
+      [&app, call = std::move(call)]() mutable { run_call(app, std::move(call)); });
+}
 
 }  // namespace hv

@@ -1,13 +1,16 @@
 #pragma once
 
-// The native commands that page scripts call, and their payload records.
+// The native commands that page scripts call, their payload records, and the
+// handler that dispatches command-bridge calls to them.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/builder.h"
 
 namespace hv {
 
@@ -21,8 +24,22 @@ struct BinaryDownloadParams {
   std::vector<std::uint8_t> binary;
 };
 
-// Each returns nothing on success, else the error text sent back to the page.
-std::optional<std::string> download_file(shell::App& app, DownloadFileParams params);
+// Receives a command's outcome, once: nothing on success, else the error text
+// sent back to the page.
+using CommandDone = std::function<void(std::optional<std::string> error)>;
+
+// Fetches `params.url` (http and https only) and saves the body in the
+// Downloads directory under a free name. Returns once the request is under
+// way; `done` runs when the download has ended, on a worker thread.
+void download_file(shell::App& app, DownloadFileParams params, CommandDone done);
+
+// Saves `params.binary` in the Downloads directory under a free name. Returns
+// nothing on success, else the error text.
 std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownloadParams params);
+
+// The native command handler: runs download_file and download_file_by_binary
+// as detached tasks and replies with their outcome; any other name is answered
+// "command NAME not found". Returns at once.
+void handle_command(shell::App& app, shell::CommandCall call);
 
 }  // namespace hv

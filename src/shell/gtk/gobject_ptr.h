@@ -1,44 +1,33 @@
 #pragma once
 
-// A move-only owner of one GObject reference.
+// Owning pointers for GLib and GObject values.
 
 #include <glib-object.h>
 
-#include <utility>
+#include <memory>
 
 namespace hv::shell::gtk {
 
-template <class T>
-class GObjectPtr {
- public:
-  GObjectPtr() = default;
-  // Takes over a reference the caller owns (a "transfer full" return value).
-  explicit GObjectPtr(T* object) : object_(object) {}
-  GObjectPtr(const GObjectPtr&) = delete;
-  GObjectPtr& operator=(const GObjectPtr&) = delete;
-  GObjectPtr(GObjectPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  GObjectPtr& operator=(GObjectPtr&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.object_, nullptr));
-    return *this;
-  }
-  ~GObjectPtr() { reset(); }
-
-  // Adds a reference of our own to an object somebody else owns.
-  static GObjectPtr ref(T* object) {
-    if (object) g_object_ref(object);
-    return GObjectPtr(object);
-  }
-
-  T* get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-
-  void reset(T* object = nullptr) {
-    if (object_) g_object_unref(object_);
-    object_ = object;
-  }
-
- private:
-  T* object_ = nullptr;
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
 };
+
+// Holds one reference of a GObject.
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Takes a new reference to `object` (null stays null).
+template <class T>
+GObjectPtr<T> retain(T* object) {
+  return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+}
+
+struct GFree {
+  void operator()(gpointer data) const { g_free(data); }
+};
+
+// A string or block that g_free releases.
+template <class T>
+using GMallocPtr = std::unique_ptr<T, GFree>;
 
 }  // namespace hv::shell::gtk

@@ -3,15 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#include "shell/gtk/main_thread.h"
 #include "shell/gtk/monitors.h"
 
 namespace hv::shell::gtk {
 namespace {
-
-struct ScriptJob {
-  std::weak_ptr<WebWindow> window;
-  std::string script;
-};
 
 int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
 
@@ -21,7 +17,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowSettings settings, Handler
     : settings_(std::move(settings)),
       handlers_(std::move(handlers)),
       content_manager_(webkit_user_content_manager_new()),
-      window_(GObjectPtr<GtkWidget>::ref(gtk_window_new(GTK_WINDOW_TOPLEVEL))) {
+      window_(retain(gtk_window_new(GTK_WINDOW_TOPLEVEL))) {
   GtkWindow* window = gtk_window();
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window), box_);
@@ -131,21 +127,15 @@ gboolean WebWindow::button_release_cb(GtkWidget*, GdkEventButton* event, gpointe
 
 Result<void> WebWindow::evaluate_script(std::string script) {
   if (gone_) return gone();
-  // Idle sources of one priority run in the order they were added, so scripts
-  // keep the order in which they were handed over, whatever thread sent them.
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_script_cb, new ScriptJob{weak_from_this(), std::move(script)},
-                  [](gpointer job) { delete static_cast<ScriptJob*>(job); });
+  // Posted tasks run in the order they were posted, so scripts keep the order
+  // in which they were handed over, whatever thread sent them.
+  post_to_main([weak = weak_from_this(), script = std::move(script)] {
+    if (auto window = weak.lock(); window && window->view_) {
+      webkit_web_view_evaluate_javascript(window->view_.get(), script.c_str(), static_cast<gssize>(script.size()),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+  });
   return {};
-}
-
-gboolean WebWindow::run_script_cb(gpointer data) {
-  auto* job = static_cast<ScriptJob*>(data);
-  if (auto window = job->window.lock(); window && window->view_) {
-    webkit_web_view_evaluate_javascript(window->view_.get(), job->script.c_str(),
-                                        static_cast<gssize>(job->script.size()), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-  }
-  return G_SOURCE_REMOVE;
 }
 
 Result<void> WebWindow::show() {

@@ -85,7 +85,6 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static gboolean window_state_event_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean button_release_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
-  static gboolean run_script_cb(gpointer job);
 
   Error gone() const;
   int scale() const;

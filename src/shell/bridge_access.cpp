@@ -1,0 +1,68 @@
+#include "shell/bridge_access.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace hv::shell {
+namespace {
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+};
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// Splits "scheme://host[:port]"; anything with a path, user info or an empty
+// host is not an origin.
+std::optional<Origin> parse_origin(std::string_view origin) {
+  const auto separator = origin.find("://");
+  if (separator == std::string_view::npos || separator == 0) return std::nullopt;
+  std::string_view authority = origin.substr(separator + 3);
+  if (authority.find_first_of("/?#@") != std::string_view::npos) return std::nullopt;
+  std::string_view host = authority;
+  if (!host.empty() && host.front() == '[') {
+    const auto close = host.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = host.substr(0, close + 1);
+  } else if (const auto colon = host.rfind(':'); colon != std::string_view::npos) {
+    host = host.substr(0, colon);
+  }
+  if (host.empty()) return std::nullopt;
+  return Origin{lower(origin.substr(0, separator)), lower(host)};
+}
+
+bool names_window(const RemoteAccessRule& rule, std::string_view label) {
+  return std::ranges::find(rule.windows, label) != rule.windows.end();
+}
+
+}  // namespace
+
+bool bridge_call_allowed(const std::vector<RemoteAccessRule>& rules, std::string_view label,
+                         std::string_view origin) {
+  const auto parsed = parse_origin(origin);
+  if (!parsed) return false;
+  const bool own = lower(origin) == kOwnOrigin;
+  return std::ranges::any_of(rules, [&](const RemoteAccessRule& rule) {
+    if (!rule.enable_page_bridge || !names_window(rule, label)) return false;
+    return own || (parsed->scheme == lower(rule.scheme) && parsed->host == lower(rule.domain));
+  });
+}
+
+std::vector<std::string> bridge_url_patterns(const std::vector<RemoteAccessRule>& rules,
+                                             std::string_view label) {
+  std::vector<std::string> patterns;
+  for (const auto& rule : rules) {
+    if (!rule.enable_page_bridge || !names_window(rule, label)) continue;
+    patterns.push_back(lower(rule.scheme) + "://" + lower(rule.domain) + "/*");
+  }
+  if (!patterns.empty()) patterns.push_back(std::string(kOwnOrigin) + "/*");
+  return patterns;
+}
+
+}  // namespace hv::shell

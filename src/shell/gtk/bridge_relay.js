@@ -1,0 +1,30 @@
+// Runs in the bridge's isolated world. Forwards requests that this window's
+// own page posted to the native side, stamped with the document's real origin,
+// and posts the answers back. Pages cannot reach or forge this world's state.
+(() => {
+  const handler = webkit.messageHandlers.lumoBridge;
+  window.addEventListener('message', (event) => {
+    const request = event.source === window && event.data && event.data.lumoBridgeRequest;
+    if (!request || typeof request.id !== 'number') return;
+    event.stopImmediatePropagation();
+    const answer = (reply) => window.postMessage({ lumoBridgeReply: { id: request.id, ...reply } }, '*');
+    const payload = request.payload || {};
+    let message;
+    try {
+      message = {
+        origin: location.origin,
+        operation: String(request.operation),
+        cmd: String(payload.cmd ?? ''),
+        args: JSON.stringify(payload.args ?? {}) ?? '{}',
+        fullscreen: Boolean(payload.fullscreen),
+        url: String(payload.url ?? ''),
+      };
+    } catch (error) {
+      answer({ ok: false, error: String(error) });
+      return;
+    }
+    handler.postMessage(message).then(
+      (value) => answer({ ok: true, value }),
+      (error) => answer({ ok: false, error: error && error.message !== undefined ? error.message : String(error) }));
+  }, true);
+})();
