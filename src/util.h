@@ -3,7 +3,9 @@
 // Start-up helpers and the pieces the download commands share.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/config.h"
@@ -15,6 +17,12 @@ namespace hv {
 // Ends the process with "Failed to parse lumo config: ..." (or the shell
 // settings' counterpart) when either cannot be read.
 std::pair<LumoConfig, ShellSettings> get_lumo_config();
+// The same for the given documents instead of the compiled-in ones.
+std::pair<LumoConfig, ShellSettings> get_lumo_config(std::string_view lumo_json, std::string_view shell_json);
+
+// The user's configuration directory: $XDG_CONFIG_HOME when it is an absolute
+// path, else $HOME/.config; none when neither is set.
+std::optional<std::filesystem::path> user_config_dir();
 
 // <user configuration directory>/<product name>, created (that one directory
 // only) when nothing exists there yet. Ends the process on failure.

@@ -5,7 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "result.h"
 
 namespace hv {
 
@@ -56,5 +59,10 @@ struct ShellSettings {
   std::string frontend_dist;
   bool global_page_bridge = false;
 };
+
+// Decode the two documents strictly: unknown keys are skipped, a missing,
+// repeated or mistyped key is an error that names it with its line and column.
+Result<LumoConfig> parse_lumo_config(std::string_view json);
+Result<ShellSettings> parse_shell_settings(std::string_view json);
 
 }  // namespace hv
