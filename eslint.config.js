@@ -1,5 +1,5 @@
-// Lint settings for the page scripts (classic browser scripts whose top-level
-// names are the page globals other scripts and the native side call) and for
+// Lint settings for the page scripts and the window tests' page fixtures
+// (classic browser scripts whose top-level names are page globals) and for
 // the Node tooling around them.
 const js = require('@eslint/js');
 const globals = require('globals');
@@ -7,7 +7,7 @@ const globals = require('globals');
 module.exports = [
   js.configs.recommended,
   {
-    files: ['src/page_scripts/**/*.js'],
+    files: ['src/page_scripts/**/*.js', 'tests/e2e/fixtures/**/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'script',
@@ -22,7 +22,7 @@ module.exports = [
     },
   },
   {
-    files: ['eslint.config.js', 'tests/**/*.js'],
+    files: ['eslint.config.js', 'tests/unit/**/*.js'],
     languageOptions: {
       sourceType: 'commonjs',
       globals: globals.node,
