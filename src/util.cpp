@@ -26,7 +26,8 @@ std::pair<LumoConfig, ShellSettings> get_lumo_config() {
                          config_files::embedded_file("shell.json").value_or(""));
 }
 
-std::pair<LumoConfig, ShellSettings> get_lumo_config(std::string_view lumo_json, std::string_view shell_json) {
+std::pair<LumoConfig, ShellSettings> get_lumo_config(std::string_view lumo_json,
+                                                     std::string_view shell_json) {
   auto config = parse_lumo_config(lumo_json);
   if (!config) fatal("Failed to parse lumo config: " + config.error().message);
   auto settings = parse_shell_settings(shell_json);
