@@ -301,11 +301,11 @@ def program_path(name=None):
 class Program:
     """One run of the program; its standard streams go to files in its home."""
 
-    def __init__(self, display, path, env, log_dir):
+    def __init__(self, display, path, env, log_dir, args=()):
         self.display = display
         self._stdout = open(log_dir / f"stdout-{time.monotonic_ns()}", "w+")
         self._stderr = open(log_dir / f"stderr-{time.monotonic_ns()}", "w+")
-        self.process = subprocess.Popen([path], env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
+        self.process = subprocess.Popen([path, *args], env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
                                         stderr=self._stderr, start_new_session=True)
         self.pid = self.process.pid
         self.window = None
