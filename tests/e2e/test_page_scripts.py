@@ -157,18 +157,18 @@ class PageScriptsTest(harness.E2ETestCase):
         cases = {
             "blob": ("from-blob.txt", b"bytes of a blob\n"),
             "data-base64": ("from-base64.txt", b"bytes in base64\n"),
-            "data-text": ("from-text.csv", b"a,b,c\n1,2,3\n"),
+            "data-text": ("from-text.csv", b"name,size\nabcd,1234\n"),
         }
         for action, (filename, data) in cases.items():
             with self.subTest(action):
                 self.site.clear()
+                for path in self.home.downloads.iterdir():
+                    path.unlink()
                 program, _, _ = self.start(f"action={action}")
                 self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
                 self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
                 self.assertEqual(program.stop(), 0)
                 self.assertEqual(self.downloads(), {filename: data})
-                for path in self.home.downloads.iterdir():
-                    path.unlink()
 
     def test_links_to_other_hosts_and_pop_ups(self):
         opened = self.use_fake_browser()
