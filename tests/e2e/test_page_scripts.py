@@ -153,6 +153,16 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
         self.assertEqual([path for _, path, _ in self.site.requests if path == "/index.html"], ["/index.html"])
 
+    def test_file_link_made_by_a_script_is_saved_once_and_not_opened_outside(self):
+        opened = self.use_fake_browser()
+        program, window, loaded = self.start("action=wrapped-link")
+        self.click(window, loaded, "wrapped")
+        self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
+        self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
+        self.assertFalse(opened.exists())
+
     def test_script_made_downloads_are_saved_once_with_their_bytes(self):
         cases = {
             "blob": ("from-blob.txt", b"bytes of a blob\n"),
