@@ -23,6 +23,8 @@ constexpr std::string_view kDownloadFileByBinary = "download_file_by_binary";
 void finish_download(const std::shared_ptr<shell::Window>& window, PendingFile& file, const std::string& path,
                      const Result<long>& status, const CommandDone& done) {
   if (!status) {
+    // Gone before the page hears of it.
+    file.discard();
     notify_download(window, NoticeKind::Failed);
     return done(status.error().message);
   }

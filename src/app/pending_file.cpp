@@ -60,7 +60,9 @@ Result<PendingFile> PendingFile::adopt(const std::filesystem::path& dir, std::st
 std::string PendingFile::temp_path_in(const std::filesystem::path& dir) { return (dir / temp_name()).string(); }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), dir_(std::move(other.dir_)), temp_path_(std::move(other.temp_path_)) {
+    : fd_(std::exchange(other.fd_, -1)),
+      dir_(std::move(other.dir_)),
+      temp_path_(std::move(other.temp_path_)) {
   other.temp_path_.reset();
 }
 

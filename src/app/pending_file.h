@@ -39,12 +39,14 @@ class PendingFile {
   // path used. The file is closed afterwards, whatever the outcome.
   Result<std::string> commit(std::string path);
 
+  // Removes the file now, rather than when the object goes.
+  void discard() noexcept;
+
  private:
   PendingFile(int fd, std::filesystem::path dir, std::optional<std::string> temp_path)
       : fd_(fd), dir_(std::move(dir)), temp_path_(std::move(temp_path)) {}
   // 0, or the errno of the failed link.
   int link_to(const std::string& path);
-  void discard() noexcept;
 
   int fd_ = -1;
   std::filesystem::path dir_;

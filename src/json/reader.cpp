@@ -438,6 +438,11 @@ double Reader::read_f64() {
 void Reader::read_bytes(std::vector<std::uint8_t>& out) {
   if (!begin_array("a sequence")) return;
   out.clear();
+  // Every element takes at least two bytes of text ("0,"), which bounds the
+  // count: reserving that once spares the copies of repeated growth, and the
+  // part never written is never touched, so the system does not back it.
+  constexpr std::size_t most_reserved = std::size_t{1} << 30;
+  out.reserve(std::min((text_.size() - pos_) / 2 + 1, most_reserved));
   for (;;) {
     read_plain_bytes(out);
     if (!next_element()) return;
@@ -447,33 +452,51 @@ void Reader::read_bytes(std::vector<std::uint8_t>& out) {
 
 // The common shape of a byte array, as a page's JSON.stringify writes it,
 // in one tight loop: a comma (none before the first element) and an integer
-// from 0 to 255. Stops before the first element of any other shape, which
-// read_byte then reads or reports.
+// from 0 to 255, with no blanks. Stops before the first element of any other
+// shape, which read_byte then reads or reports. The number of digits is
+// worked out without branching on it: with random bytes that branch would be
+// mispredicted at almost every element.
 void Reader::read_plain_bytes(std::vector<std::uint8_t>& out) {
   const char* const text = text_.data();
   const std::size_t size = text_.size();
   const auto depth = static_cast<std::size_t>(depth_);
   bool first = first_[depth];
+  // Decoded into a small buffer first, so that `out` needs no zero-filled
+  // growth and the loop keeps its state in registers.
+  std::uint8_t buffer[4096];
+  std::size_t count = 0;
   std::size_t p = pos_;
-  for (;;) {
-    while (p < size && is_blank(text[p])) ++p;
+  // Five bytes of look-ahead: a comma, up to three digits and what follows.
+  while (size - p >= 5) {
+    std::size_t q = p;
     if (!first) {
-      if (p >= size || text[p] != ',') break;
-      ++p;
-      while (p < size && is_blank(text[p])) ++p;
+      if (text[q] != ',') break;
+      ++q;
     }
-    if (p >= size || !is_digit(text[p])) break;
-    auto value = static_cast<unsigned>(text[p++] - '0');
-    if (value != 0) {
-      while (p < size && is_digit(text[p]) && value < 256)
-        value = value * 10 + static_cast<unsigned>(text[p++] - '0');
+    unsigned d0 = byte_of(text[q]) - '0';
+    unsigned d1 = byte_of(text[q + 1]) - '0';
+    unsigned d2 = byte_of(text[q + 2]) - '0';
+    unsigned d3 = byte_of(text[q + 3]) - '0';
+    unsigned two = d1 <= 9;
+    unsigned three = two & (d2 <= 9);
+    unsigned four = three & (d3 <= 9);
+    unsigned value = d0;
+    value = value * (1 + 9 * two) + d1 * two;
+    value = value * (1 + 9 * three) + d2 * three;
+    std::size_t end = q + 1 + two + three;
+    char next = text[end];
+    bool other = (d0 > 9) | four | ((d0 == 0) & two) | (value > 255) | (next == '.') | ((next | 0x20) == 'e');
+    if (other) break;
+    if (count == sizeof buffer) {
+      out.insert(out.end(), buffer, buffer + count);
+      count = 0;
     }
-    if (value > 255) break;
-    if (p < size && (is_digit(text[p]) || text[p] == '.' || text[p] == 'e' || text[p] == 'E')) break;
-    out.push_back(static_cast<std::uint8_t>(value));
+    buffer[count++] = static_cast<std::uint8_t>(value);
     first = false;
-    pos_ = p;
+    p = end;
   }
+  out.insert(out.end(), buffer, buffer + count);
+  pos_ = p;
   first_[depth] = first;
 }
 

@@ -152,6 +152,11 @@ void HttpServer::serve(int fd) {
 }
 
 void HttpServer::send_body(int fd, const Response& response) {
+  if (response.gate.valid()) {
+    while (response.gate.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      if (stopping_) return;
+    }
+  }
   std::uint64_t length = response.generated_size != 0 ? response.generated_size : response.body.size();
   std::uint64_t end = response.ending == Response::Ending::Complete ? length : length / 2;
   // A generated body is sent from a repeating buffer: byte k of it is
@@ -164,7 +169,8 @@ void HttpServer::send_body(int fd, const Response& response) {
   for (std::uint64_t offset = 0; offset < end && !stopping_;) {
     if (response.pause.count() > 0) std::this_thread::sleep_for(response.pause);
     auto size = static_cast<std::size_t>(std::min<std::uint64_t>(response.piece_size, end - offset));
-    const char* data = response.generated_size != 0 ? pattern.data() + offset % 251 : response.body.data() + offset;
+    const char* data =
+        response.generated_size != 0 ? pattern.data() + offset % 251 : response.body.data() + offset;
     if (!send_all(fd, data, size)) return;
     offset += size;
   }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,14 +24,16 @@ struct Response {
   enum class Ending { Complete, CutOff, Reset };
 
   int status = 200;
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Length
+  std::string body{};
+  std::vector<std::pair<std::string, std::string>> headers{};  // besides Content-Length
   // When non-zero the body is this many bytes of pattern_byte(0), (1), ...
   // instead of `body`, produced while sending: for bodies too large to hold.
   std::uint64_t generated_size = 0;
   Ending ending = Ending::Complete;
   std::size_t piece_size = 256 * 1024;  // the body is sent in pieces of this size
   std::chrono::milliseconds pause{0};   // waited before each piece
+  // When valid, the headers are sent at once and the body waits until it is ready.
+  std::shared_future<void> gate{};
 };
 
 // Byte `index` of a generated body.

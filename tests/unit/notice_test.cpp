@@ -61,18 +61,12 @@ TEST(NoticeTest, LanguageFollowsLangOnly) {
     const std::vector<std::string>& expected;
   };
   const Case cases[] = {
-      {"zh_CN.UTF-8", std::nullopt, kChinese},
-      {"zh_TW.UTF-8", std::nullopt, kChinese},
-      {"zh", std::nullopt, kChinese},
-      {"zh_CN.UTF-8", "en_US.UTF-8", kChinese},
-      {"ZH_CN", std::nullopt, kEnglish},
-      {"en_US.UTF-8", std::nullopt, kEnglish},
-      {"C", std::nullopt, kEnglish},
-      {"", std::nullopt, kEnglish},
-      {"z", std::nullopt, kEnglish},
-      {std::nullopt, std::nullopt, kEnglish},
-      {std::nullopt, "zh_CN.UTF-8", kEnglish},
-      {"en_US.UTF-8", "zh_CN.UTF-8", kEnglish},
+      {"zh_CN.UTF-8", std::nullopt, kChinese}, {"zh_TW.UTF-8", std::nullopt, kChinese},
+      {"zh", std::nullopt, kChinese},          {"zh_CN.UTF-8", "en_US.UTF-8", kChinese},
+      {"ZH_CN", std::nullopt, kEnglish},       {"en_US.UTF-8", std::nullopt, kEnglish},
+      {"C", std::nullopt, kEnglish},           {"", std::nullopt, kEnglish},
+      {"z", std::nullopt, kEnglish},           {std::nullopt, std::nullopt, kEnglish},
+      {std::nullopt, "zh_CN.UTF-8", kEnglish}, {"en_US.UTF-8", "zh_CN.UTF-8", kEnglish},
       {"zh_CN.\xff", std::nullopt, kEnglish},
   };
   for (const auto& test : cases) {

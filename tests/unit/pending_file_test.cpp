@@ -85,8 +85,8 @@ TEST_F(PendingFileTest, ReportsADirectoryThatCannotHoldFiles) {
   std::ofstream(dir_ / "plain") << "a regular file";
   auto file = PendingFile::create(dir_ / "plain" / "Downloads");
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().message, "Cannot create a file in " + (dir_ / "plain" / "Downloads").string() +
-                                      ": Not a directory");
+  EXPECT_EQ(file.error().message,
+            "Cannot create a file in " + (dir_ / "plain" / "Downloads").string() + ": Not a directory");
 }
 
 }  // namespace

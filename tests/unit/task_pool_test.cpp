@@ -20,9 +20,9 @@ TEST(TaskPoolTest, RunsEveryTaskAndSurvivesOneThatThrows) {
 }
 
 TEST(TaskPoolTest, TasksRunSideBySide) {
-  TaskPool pool(2);
   std::promise<void> first_started;
   std::promise<void> second_started;
+  TaskPool pool(2);
   pool.spawn([&] {
     first_started.set_value();
     second_started.get_future().wait();

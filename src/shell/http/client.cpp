@@ -1,5 +1,6 @@
 #include "shell/http/client.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -20,26 +21,35 @@ struct EasyCleanup {
 struct UrlCleanup {
   void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
 };
-struct CurlFree {
-  void operator()(char* text) const noexcept { curl_free(text); }
-};
+
+// The scheme of an absolute address, in lower case; none when `url` does not
+// begin with one.
+std::optional<std::string> url_scheme(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
+    return std::nullopt;
+  }
+  std::string scheme;
+  for (char c : url.substr(0, colon)) {
+    auto byte = static_cast<unsigned char>(c);
+    if (!std::isalnum(byte) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    scheme += static_cast<char>(std::tolower(byte));
+  }
+  return scheme;
+}
 
 // Only absolute http and https addresses are fetched; libcurl would otherwise
 // guess a scheme for an address without one.
 Result<void> check_url(const std::string& url) {
+  auto scheme = url_scheme(url);
+  if (!scheme) return Error{"Cannot fetch " + url + ": not an absolute address"};
+  if (*scheme != "http" && *scheme != "https") {
+    return Error{"Refusing to fetch " + url + ": only http and https addresses are fetched"};
+  }
   std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
   if (!parsed) return Error{"Cannot parse the address " + url + ": out of memory"};
   if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); code != CURLUE_OK) {
     return Error{"Cannot parse the address " + url + ": " + curl_url_strerror(code)};
-  }
-  char* raw_scheme = nullptr;
-  if (CURLUcode code = curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw_scheme, 0); code != CURLUE_OK) {
-    return Error{"Cannot read the scheme of " + url + ": " + curl_url_strerror(code)};
-  }
-  std::unique_ptr<char, CurlFree> scheme(raw_scheme);
-  std::string_view name(scheme.get());
-  if (name != "http" && name != "https") {
-    return Error{"Refusing to fetch " + url + ": only http and https addresses are fetched"};
   }
   return {};
 }
@@ -115,7 +125,7 @@ Client::~Client() {
 }
 
 Result<std::unique_ptr<Client::Transfer>> Client::prepare(const std::string& url, BodySink sink,
-                                                           Completion done) {
+                                                          Completion done) {
   if (broken_) return *broken_;
   if (auto checked = check_url(url); !checked) return checked.error();
 
