@@ -101,6 +101,30 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual((reloaded["zoom"], reloaded["stored"]), ("30%", "30%"))
         self.assertEqual(program.stop(), 0)
 
+    def test_drag_strip_moves_the_window_and_its_double_click_toggles_full_screen(self):
+        program, window, _ = self.start("action=sized-strip")
+        x, y = self.x.geometry(window)[:2]
+        self.x.activate(window)
+        self.x.move(window, 300, 10)
+        self.display.run("xdotool", "mousedown", "1")
+
+        # The move starts once the page's request has reached the window; the
+        # pointer keeps moving until the window follows it.
+        def dragged():
+            self.display.run("xdotool", "mousemove_relative", "--", "4", "3")
+            return self.x.geometry(window)[:2] != (x, y)
+        harness.wait_until(dragged, message="the window to move")
+        self.display.run("xdotool", "mouseup", "1")
+
+        fullscreen = "_NET_WM_STATE_FULLSCREEN"
+        self.x.move(window, 300, 10)
+        self.display.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        harness.wait_until(lambda: fullscreen in self.x.net_wm_state(window), message="full screen")
+        self.x.move(window, 300, 10)
+        self.display.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        harness.wait_until(lambda: fullscreen not in self.x.net_wm_state(window), message="full screen to end")
+        self.assertEqual(program.stop(), 0)
+
     def test_url_dialog_escape_keeps_text_and_enter_navigates(self):
         program, window, loaded = self.start()
         self.click(window, loaded, "dialog")
