@@ -5,6 +5,9 @@ clicks, script-made downloads and pop-ups turn into.
 The fixture pages (fixtures/page_scripts) report what they see through
 probe.js; input is real X key and mouse events."""
 
+import json
+import urllib.parse
+
 import harness
 
 PDF_BYTES = (harness.FIXTURES / "page_scripts" / "files" / "report.pdf").read_bytes()
@@ -176,6 +179,32 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual(program.stop(), 0)
         self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
         self.assertEqual([path for _, path, _ in self.site.requests if path == "/index.html"], ["/index.html"])
+
+    def test_link_predicates(self):
+        cases = [  # address, is a file link, file name
+            ("http://localhost:18081/docs/report.pdf", True, "report.pdf"),
+            ("http://localhost:18081/docs/report.pdf?v=2", False, "report.pdf"),
+            ("http://localhost:18081/docs/report.pdf#page=2", False, "report.pdf"),
+            ("http://localhost:18081/ARCHIVE.ZIP", True, "ARCHIVE.ZIP"),
+            ("http://localhost:18081/live/segment.ts", True, "segment.ts"),
+            ("http://localhost:18081/page.html", False, "page.html"),
+            ("http://localhost:18081/docs/", False, ""),
+            ("http://localhost:18081/a%20b.txt", True, "a%20b.txt"),
+            ("blob:http://localhost:18081/5e0c-41d2", False, "5e0c-41d2"),
+        ]
+        urls = json.dumps([url for url, _, _ in cases])
+        program, _, _ = self.start("action=predicates&urls=" + urllib.parse.quote(urls))
+        self.assertEqual(self.site.wait_report("predicates-1"), [[is_file, name] for _, is_file, name in cases])
+        self.assertEqual(program.stop(), 0)
+
+    def test_command_or_ctrl_click_saves_a_same_host_page(self):
+        program, window, loaded = self.start()
+        self.x.activate(window)
+        self.x.move(window, *loaded["links"]["plain"])
+        self.display.run("xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual(self.downloads(), {"next.html": (harness.FIXTURES / "page_scripts" / "next.html").read_bytes()})
 
     def test_file_link_made_by_a_script_is_saved_once_and_not_opened_outside(self):
         opened = self.use_fake_browser()
