@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/download_target.h"
 #include "app/payload.h"
 #include "app/pending_file.h"
 #include "app/window.h"
@@ -18,48 +19,20 @@ namespace {
 constexpr std::string_view kDownloadFile = "download_file";
 constexpr std::string_view kDownloadFileByBinary = "download_file_by_binary";
 
-// The name a file from a page is saved under: only its final component, so
-// that it lands directly in the Downloads directory. A name that has none, or
-// one that the file system cannot hold, is replaced by a plain default.
-std::string safe_file_name(std::string_view name) {
-  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) {
-    return "download";
-  }
-  return std::string(name);
-}
-
-void notify(const std::shared_ptr<shell::Window>& window, NoticeKind kind) {
-  if (window) show_toast(*window, get_download_message(kind));
-}
-
-struct Destination {
-  std::filesystem::path dir;
-  std::string path;
-};
-
-// The Downloads directory and the first free path there for `filename`.
-Result<Destination> choose_destination(shell::App& app, std::string_view filename) {
-  auto dir = app.download_dir();
-  if (!dir) return Error{"Cannot find the Downloads directory: " + dir.error().message};
-  std::string path = check_file_or_append((dir.value() / safe_file_name(filename)).string());
-  return Destination{std::move(dir.value()), std::move(path)};
-}
-
 // The end of a download_file whose transfer has ended.
 void finish_download(const std::shared_ptr<shell::Window>& window, PendingFile& file, const std::string& path,
                      const Result<long>& status, const CommandDone& done) {
   if (!status) {
     // Gone before the page hears of it.
     file.discard();
-    notify(window, NoticeKind::Failed);
+    notify_download(window, NoticeKind::Failed);
     return done(status.error().message);
   }
   if (auto saved = file.commit(path); !saved) {
-    notify(window, NoticeKind::Failed);
+    notify_download(window, NoticeKind::Failed);
     return done(saved.error().message);
   }
-  notify(window, NoticeKind::Saved);
+  notify_download(window, NoticeKind::Saved);
   done(std::nullopt);
 }
 
@@ -81,13 +54,13 @@ void run_call(shell::App& app, shell::CommandCall call) {
 
 void download_file(shell::App& app, DownloadFileParams params, CommandDone done) {
   auto window = app.get_window(kMainWindowLabel);
-  notify(window, NoticeKind::Started);
+  notify_download(window, NoticeKind::Started);
   auto fail = [&](const Error& error) {
-    notify(window, NoticeKind::Failed);
+    notify_download(window, NoticeKind::Failed);
     done(error.message);
   };
 
-  auto destination = choose_destination(app, params.filename);
+  auto destination = choose_download_target(app, params.filename);
   if (!destination) return fail(destination.error());
   auto created = PendingFile::create(destination->dir);
   if (!created) return fail(created.error());
@@ -106,9 +79,9 @@ void download_file(shell::App& app, DownloadFileParams params, CommandDone done)
 
 std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownloadParams params) {
   auto window = app.get_window(kMainWindowLabel);
-  notify(window, NoticeKind::Started);
+  notify_download(window, NoticeKind::Started);
   auto saved = [&]() -> Result<std::string> {
-    auto destination = choose_destination(app, params.filename);
+    auto destination = choose_download_target(app, params.filename);
     if (!destination) return destination.error();
     auto file = PendingFile::create(destination->dir);
     if (!file) return file.error();
@@ -119,10 +92,10 @@ std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownlo
     return file->commit(std::move(destination->path));
   }();
   if (!saved) {
-    notify(window, NoticeKind::Failed);
+    notify_download(window, NoticeKind::Failed);
     return saved.error().message;
   }
-  notify(window, NoticeKind::Saved);
+  notify_download(window, NoticeKind::Saved);
   return std::nullopt;
 }
 

@@ -47,6 +47,18 @@ Result<PendingFile> PendingFile::create(const std::filesystem::path& dir) {
   return Error{"Cannot create a file in " + dir.string() + ": no free temporary name"};
 }
 
+Result<PendingFile> PendingFile::adopt(const std::filesystem::path& dir, std::string temp_path) {
+  int fd = ::open(temp_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    ::unlink(temp_path.c_str());
+    return Error{"Cannot open the download " + temp_path + ": " + errno_text(error)};
+  }
+  return PendingFile(fd, dir, std::move(temp_path));
+}
+
+std::string PendingFile::temp_path_in(const std::filesystem::path& dir) { return (dir / temp_name()).string(); }
+
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       dir_(std::move(other.dir_)),

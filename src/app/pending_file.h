@@ -18,6 +18,11 @@ class PendingFile {
  public:
   // A new empty file in `dir`, with permission bits 0666 less the umask.
   static Result<PendingFile> create(const std::filesystem::path& dir);
+  // A complete file that another writer made at `temp_path`, a name from
+  // temp_path_in(dir): committing names it, discarding removes it.
+  static Result<PendingFile> adopt(const std::filesystem::path& dir, std::string temp_path);
+  // A fresh hidden name in `dir` for a file that another writer creates.
+  static std::string temp_path_in(const std::filesystem::path& dir);
 
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&& other) = delete;

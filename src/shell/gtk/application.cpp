@@ -1,7 +1,147 @@
-#include "shell/builder.h"
+#include "shell/gtk/application.h"
 
-namespace hv::shell {
+#include <gtk/gtk.h>
 
-Result<void> ApplicationBuilder::run(Context) { return Error{"the window comes with the shell"}; }
+#include <utility>
+#include <vector>
 
-}  // namespace hv::shell
+#include "shell/gtk/content_scheme.h"
+#include "shell/gtk/exit_signals.h"
+#include "shell/gtk/paths.h"
+#include "shell/gtk/web_context.h"
+#include "shell/gtk/window_icon.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+// How long the main loop keeps running after the windows are gone, so that
+// WebKit writes cookies and local storage it still holds.
+constexpr guint kFlushMilliseconds = 300;
+
+void run_main_loop_for(guint milliseconds) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_timeout_add(
+      milliseconds, [](gpointer data) { return g_main_loop_quit(static_cast<GMainLoop*>(data)), G_SOURCE_REMOVE; },
+      loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+}
+
+Result<std::string> resolve_address(const std::string& address) {
+  g_autoptr(GError) error = nullptr;
+  g_autofree char* resolved = g_uri_resolve_relative(kContentOrigin, address.c_str(), G_URI_FLAGS_NONE, &error);
+  if (!resolved) return Error{"cannot resolve the address \"" + address + "\": " + error->message};
+  return std::string(resolved);
+}
+
+}  // namespace
+
+Application::Application(ApplicationSpec spec, Context context)
+    : spec_(std::move(spec)),
+      context_(std::move(context)),
+      web_context_(create_web_context(context_.settings.identifier)) {
+  set_default_window_icon();
+}
+
+Application::~Application() { close_all_windows(); }
+
+void Application::run() {
+  {
+    // Installed first: a signal during start-up ends the program in order too,
+    // as soon as the event loop runs.
+    ExitSignals signals([this] { exit(); });
+    for (auto& add_on : spec_.add_ons) {
+      if (add_on.initialize) add_on.initialize(*this);
+    }
+    if (spec_.setup) spec_.setup(*this);
+    running_ = true;
+    gtk_main();
+    running_ = false;
+  }
+  for (auto& add_on : spec_.add_ons) {
+    if (add_on.exit) add_on.exit(*this);
+  }
+  close_all_windows();
+  run_main_loop_for(kFlushMilliseconds);
+}
+
+std::shared_ptr<Window> Application::get_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return nullptr;
+  return found->second;
+}
+
+std::optional<std::filesystem::path> Application::config_dir() { return user_config_dir(); }
+
+std::optional<std::filesystem::path> Application::app_config_dir() {
+  auto dir = user_config_dir();
+  if (!dir) return std::nullopt;
+  return *dir / context_.settings.identifier;
+}
+
+Result<std::filesystem::path> Application::download_dir() { return user_download_dir(); }
+
+Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settings) {
+  auto address = resolve_address(settings.url);
+  if (!address) return address.error();
+  if (get_window(settings.label)) return Error{"a window labelled \"" + settings.label + "\" exists already"};
+
+  WebWindow::Handlers handlers{[this](WebWindow& window) { return close_requested(window); },
+                               [this](WebWindow& window) { window_destroyed(window); }};
+  auto window = std::make_shared<WebWindow>(web_context_.get(), std::move(settings), std::move(handlers));
+  window->add_initialization_scripts();
+  {
+    std::lock_guard lock(mutex_);
+    windows_.emplace(window->label(), window);
+  }
+  for (auto& add_on : spec_.add_ons) {
+    if (add_on.window_created) add_on.window_created(*this, *window);
+  }
+  window->load(*address);
+  return std::shared_ptr<Window>(window);
+}
+
+void Application::exit() {
+  // Any thread may ask; the loop is left on the main thread.
+  g_idle_add(quit_cb, nullptr);
+}
+
+gboolean Application::quit_cb(gpointer) {
+  if (gtk_main_level() > 0) gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+bool Application::close_requested(WebWindow& window) {
+  for (auto& add_on : spec_.add_ons) {
+    if (add_on.close_requested) add_on.close_requested(window);
+  }
+  WindowEvent event{WindowEventKind::CloseRequested, window};
+  if (spec_.window_event_handler) spec_.window_event_handler(event);
+  return event.prevent_close;
+}
+
+void Application::window_destroyed(WebWindow& window) {
+  std::shared_ptr<WebWindow> last_reference;
+  bool none_left = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(window.label());
+    if (found == windows_.end()) return;
+    last_reference = std::move(found->second);
+    windows_.erase(found);
+    none_left = windows_.empty();
+  }
+  if (none_left && running_) exit();
+}
+
+void Application::close_all_windows() {
+  std::vector<std::shared_ptr<WebWindow>> windows;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [label, window] : windows_) windows.push_back(window);
+  }
+  for (auto& window : windows) window->close();
+}
+
+}  // namespace hv::shell::gtk

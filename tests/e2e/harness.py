@@ -1,0 +1,477 @@
+"""Window tests of harbovane: a real program in a real WebKitGTK under Xvfb.
+
+A test module subclasses `E2ETestCase` and ends with `harness.main()`:
+
+    import harness
+
+    class TitleTest(harness.E2ETestCase):
+        site_root = harness.FIXTURES / "basic"     # served on the site ports
+
+        def test_title(self):
+            program = self.start_program()        # $HARBOVANE_PROGRAM, fresh home
+            window = program.wait_window()
+            self.assertEqual(self.x.name(window), "")
+            self.assertEqual(self.site.wait_report("loaded"), True)
+            self.assertEqual(program.stop(), 0)   # SIGTERM, returns the exit status
+
+    if __name__ == "__main__":
+        harness.main()
+
+What each test class gets (classes run one at a time on this machine, under
+an exclusive lock on /tmp/harbovane-e2e.lock, since the site ports are fixed):
+- its own X display (Xvfb 1920x1080x24, no TCP) with openbox as window manager;
+- `self.site`: a `Site` serving `site_root` on localhost:18081 (127.0.0.1 and ::1)
+  and on 127.0.0.1:18082 (a second host); pages report results with
+  `<script src="/harness/report.js">` and `report(key, value)` (a JSON POST to
+  /report), and the test waits for them with `self.site.wait_report(key)`;
+- `self.home`: a fresh home directory per test (HOME, XDG_CONFIG_HOME,
+  XDG_DATA_HOME, XDG_CACHE_HOME and a Downloads directory declared in
+  user-dirs.dirs), kept across program restarts within the test;
+- `self.start_program(name=None)`: starts the program built for the test
+  (`harbovane_add_e2e_test(... PROGRAM <target> [PROGRAMS <target>...])` passes
+  the paths as HARBOVANE_PROGRAM and HARBOVANE_PROGRAM_<TARGET>).
+
+Input goes through xdotool as real X events; queries use xdotool, xprop and
+wmctrl. Only loopback addresses are used. Nothing here measures time.
+"""
+
+import fcntl
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+FIXTURES = HERE / "fixtures"
+SITE_PORT = 18081
+SECOND_PORT = 18082
+SITE_URL = f"http://localhost:{SITE_PORT}/"
+SECOND_URL = f"http://127.0.0.1:{SECOND_PORT}/"
+DEFAULT_TIMEOUT = 30
+LOCK_FILE = Path(tempfile.gettempdir()) / "harbovane-e2e.lock"
+
+REPORT_JS = b"""
+window.report = function (key, value) {
+  return fetch('http://localhost:18081/report', {
+    method: 'POST', mode: 'no-cors', headers: {'Content-Type': 'text/plain'},
+    body: JSON.stringify({key: key, value: value === undefined ? null : value}),
+  });
+};
+"""
+
+
+def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, message="condition"):
+    """Polls `predicate` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {message}")
+        time.sleep(interval)
+
+
+# --- The display -----------------------------------------------------------
+
+
+class Display:
+    """Xvfb on a free display number with openbox managing its windows."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0", "1920x1080x24"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0,
+                   message="openbox")
+
+    def run(self, *command, check=True):
+        """Runs an X client on this display and returns its standard output."""
+        done = subprocess.run(list(command), env=self.env, capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+        if check and done.returncode != 0:
+            raise AssertionError(f"{' '.join(command)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+# --- The site ----------------------------------------------------------------
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that goes away mid-request (the program ending) is no test failure
+
+
+class Site:
+    """Static files of `root` on the site ports, plus /report and custom routes."""
+
+    def __init__(self, root):
+        self.root = Path(root) if root else None
+        self.reports = {}
+        self.requests = []  # (method, path, headers), in arrival order
+        self.routes = {}  # path -> function(handler) returning (status, headers dict, body bytes)
+        self._condition = threading.Condition()
+        self._servers = []
+        handler = self._handler_class()
+        for family, host, port in ((socket.AF_INET, "127.0.0.1", SITE_PORT), (socket.AF_INET6, "::1", SITE_PORT),
+                                   (socket.AF_INET, "127.0.0.1", SECOND_PORT)):
+            server_class = type("Server", (QuietServer,), {"address_family": family})
+            try:
+                server = server_class((host, port), handler)
+            except OSError:
+                if family == socket.AF_INET6:
+                    continue  # no IPv6 loopback here; localhost still reaches 127.0.0.1
+                raise
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            self._servers.append(server)
+
+    def route(self, path, function):
+        """Serves `path` (without query) by `function(handler) -> (status, headers, body)`."""
+        self.routes[path] = function
+
+    def wait_report(self, key, timeout=DEFAULT_TIMEOUT):
+        """The value a page reported under `key` (the first report of it)."""
+        with self._condition:
+            if not self._condition.wait_for(lambda: key in self.reports, timeout):
+                raise AssertionError(f"timed out after {timeout} s waiting for the report {key!r}; "
+                                     f"have {sorted(self.reports)}")
+            return self.reports[key]
+
+    def wait_request(self, path, timeout=DEFAULT_TIMEOUT):
+        """The headers of the first request for `path` (without query)."""
+        def find():
+            for method, requested, headers in self.requests:
+                if urllib.parse.urlsplit(requested).path == path:
+                    return headers
+            return None
+        with self._condition:
+            if not self._condition.wait_for(lambda: find() is not None, timeout):
+                raise AssertionError(f"timed out after {timeout} s waiting for a request of {path}")
+            return find()
+
+    def clear(self):
+        with self._condition:
+            self.reports.clear()
+            self.requests.clear()
+
+    def close(self):
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
+
+    def _record(self, method, path, headers):
+        with self._condition:
+            self.requests.append((method, path, headers))
+            self._condition.notify_all()
+
+    def _report(self, key, value):
+        with self._condition:
+            self.reports.setdefault(key, value)
+            self._condition.notify_all()
+
+    def _handler_class(self):
+        site = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=str(site.root or HERE), **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def end_headers(self):
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
+            def _custom(self):
+                site._record(self.command, self.path, dict(self.headers))
+                path = urllib.parse.urlsplit(self.path).path
+                if path == "/harness/report.js":
+                    self._send(200, {"Content-Type": "text/javascript"}, REPORT_JS)
+                    return True
+                if path in site.routes:
+                    self._send(*site.routes[path](self))
+                    return True
+                return False
+
+            def _send(self, status, headers, body):
+                self.send_response(status)
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(body)
+
+            def do_GET(self):
+                if not self._custom():
+                    super().do_GET()
+
+            def do_HEAD(self):
+                if not self._custom():
+                    super().do_HEAD()
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length)
+                if urllib.parse.urlsplit(self.path).path == "/report":
+                    site._record(self.command, self.path, dict(self.headers))
+                    message = json.loads(body or b"{}")
+                    site._report(message["key"], message.get("value"))
+                    self._send(204, {"Access-Control-Allow-Origin": "*"}, b"")
+                elif not self._custom():
+                    self._send(404, {}, b"")
+
+            def do_OPTIONS(self):
+                self._send(204, {"Access-Control-Allow-Origin": "*", "Access-Control-Allow-Methods": "POST",
+                                 "Access-Control-Allow-Headers": "Content-Type"}, b"")
+
+        return Handler
+
+
+# --- The home directory -------------------------------------------------------
+
+
+class Home:
+    """A fresh home with XDG directories and a declared Downloads directory."""
+
+    def __init__(self):
+        self.path = Path(tempfile.mkdtemp(prefix="harbovane-home-"))
+        self.config = self.path / ".config"
+        self.data = self.path / ".local" / "share"
+        self.cache = self.path / ".cache"
+        self.downloads = self.path / "Downloads"
+        for directory in (self.config, self.data, self.cache, self.downloads):
+            directory.mkdir(parents=True)
+        (self.config / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+
+    def env(self):
+        return {"HOME": str(self.path), "XDG_CONFIG_HOME": str(self.config), "XDG_DATA_HOME": str(self.data),
+                "XDG_CACHE_HOME": str(self.cache)}
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+# --- The program -----------------------------------------------------------------
+
+
+def program_path(name=None):
+    """The program of this test: HARBOVANE_PROGRAM, or HARBOVANE_PROGRAM_<NAME> for a variant."""
+    variable = "HARBOVANE_PROGRAM" + ("_" + name.upper().replace("-", "_") if name else "")
+    path = os.environ.get(variable)
+    if not path:
+        raise unittest.SkipTest(f"{variable} is not set (run the test through ctest)")
+    return path
+
+
+class Program:
+    """One run of the program; its standard streams go to files in its home."""
+
+    def __init__(self, display, path, env, log_dir):
+        self.display = display
+        self._stdout = open(log_dir / f"stdout-{time.monotonic_ns()}", "w+")
+        self._stderr = open(log_dir / f"stderr-{time.monotonic_ns()}", "w+")
+        self.process = subprocess.Popen([path], env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
+                                        stderr=self._stderr, start_new_session=True)
+        self.pid = self.process.pid
+        self.window = None
+
+    def wait_window(self, timeout=DEFAULT_TIMEOUT):
+        """The X id of the program's visible window, waiting for it to be mapped."""
+        def find():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended with status {self.process.returncode} before showing a "
+                                     f"window: {self.stderr()}")
+            output = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(self.pid), check=False)
+            ids = output.split()
+            return ids[0] if ids else None
+        self.window = wait_until(find, timeout, message="the program's window")
+        return self.window
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """The exit status, waiting for the program to end by itself."""
+        return self.process.wait(timeout=timeout)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stop(self, timeout=DEFAULT_TIMEOUT):
+        """Sends SIGTERM and returns the exit status."""
+        if self.running():
+            self.process.send_signal(signal.SIGTERM)
+        return self.process.wait(timeout=timeout)
+
+    def kill(self):
+        if self.running():
+            os.killpg(self.pid, signal.SIGKILL)
+            self.process.wait()
+
+    def stdout(self):
+        self._stdout.seek(0)
+        return self._stdout.read()
+
+    def stderr(self):
+        self._stderr.seek(0)
+        return self._stderr.read()
+
+    def close(self):
+        self.kill()
+        self._stdout.close()
+        self._stderr.close()
+
+
+# --- X queries and input --------------------------------------------------------------
+
+
+class X:
+    """xdotool, xprop and wmctrl on one display."""
+
+    def __init__(self, display):
+        self.display = display
+
+    def activate(self, window):
+        self.display.run("xdotool", "windowactivate", "--sync", window)
+
+    def key(self, window, *keys):
+        """Real key presses (XTEST) into the activated window, e.g. key(w, "ctrl+r")."""
+        self.activate(window)
+        self.display.run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def type(self, window, text):
+        self.activate(window)
+        self.display.run("xdotool", "type", "--delay", "20", text)
+
+    def move(self, window, x, y):
+        """Moves the pointer to (x, y) relative to the window's content."""
+        self.display.run("xdotool", "mousemove", "--window", window, str(x), str(y))
+
+    def click(self, window, x, y, button=1):
+        self.activate(window)
+        self.move(window, x, y)
+        self.display.run("xdotool", "click", str(button))
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window's content in root coordinates."""
+        values = dict(line.split("=", 1) for line in
+                      self.display.run("xdotool", "getwindowgeometry", "--shell", window).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def name(self, window):
+        return self.display.run("xdotool", "getwindowname", window).rstrip("\n")
+
+    def pixel(self, window, x, y):
+        """The colour of one pixel of the window's content, e.g. "srgb(244,239,230)"."""
+        return self.display.run("import", "-window", window, "-crop", f"1x1+{x}+{y}", "-format",
+                                "%[pixel:p{0,0}]", "info:").strip()
+
+    def net_wm_state(self, window):
+        """The window's _NET_WM_STATE atoms, e.g. {"_NET_WM_STATE_HIDDEN"}."""
+        output = self.display.run("xprop", "-id", window, "_NET_WM_STATE")
+        _, _, atoms = output.partition("=")
+        return {atom.strip() for atom in atoms.split(",") if atom.strip()}
+
+    def minimized(self, window):
+        return "window state: Iconic" in self.display.run("xprop", "-id", window, "WM_STATE")
+
+    def close(self, window):
+        """Asks the window manager to close the window, like its close button."""
+        self.display.run("wmctrl", "-i", "-c", window)
+
+
+# --- The test case ------------------------------------------------------------------
+
+
+class E2ETestCase(unittest.TestCase):
+    """A display and a site per class, a fresh home per test."""
+
+    site_root = None  # a directory under FIXTURES; None serves nothing but /report
+
+    @classmethod
+    def setUpClass(cls):
+        # The site ports are fixed: window tests of other builds on this machine wait their turn.
+        cls._lock = open(LOCK_FILE, "w")
+        fcntl.flock(cls._lock, fcntl.LOCK_EX)
+        cls.display = Display()
+        cls.x = X(cls.display)
+        try:
+            cls.site = Site(cls.site_root)
+        except Exception:
+            cls.display.close()
+            cls._lock.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.close()
+        cls.display.close()
+        cls._lock.close()
+
+    def setUp(self):
+        self.site.clear()
+        self.site.routes.clear()
+        self.home = Home()
+        self._programs = []
+        self.addCleanup(self._clean_up)
+
+    def _clean_up(self):
+        for program in self._programs:
+            program.close()
+        self.home.remove()
+
+    def program_env(self, extra=None):
+        env = dict(self.display.env)
+        env.update(self.home.env())
+        env.update({"DBUS_SESSION_BUS_ADDRESS": "disabled:", "NO_AT_BRIDGE": "1",
+                    "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
+        env.update(extra or {})
+        return env
+
+    def start_program(self, name=None, env=None):
+        """Starts the test's program (or the variant `name`) in the test's home."""
+        program = Program(self.display, program_path(name), self.program_env(env), self.home.path)
+        self._programs.append(program)
+        return program
+
+    def run_program(self, name=None, env=None, timeout=DEFAULT_TIMEOUT):
+        """Runs the program to its end: (exit status, stdout, stderr)."""
+        program = self.start_program(name, env)
+        status = program.wait_exit(timeout)
+        return status, program.stdout(), program.stderr()
+
+
+def main():
+    unittest.main(verbosity=2)
