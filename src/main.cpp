@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "fatal.h"
 #include "shell/builder.h"
+#include "shell/window_state/add_on.h"
 #include "util.h"
 
 namespace hv {
@@ -37,6 +38,7 @@ void run_app() {
 
   shell::ApplicationBuilder builder;
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
+  builder.add_on(shell::window_state::make_window_state_add_on(shell::window_state::kAllFlags));
   builder.command_handler(handle_command)
       .setup([config = std::move(config)](shell::App& app) mutable { setup(app, std::move(config)); })
       .on_window_event(on_window_event);

@@ -39,7 +39,8 @@ Result<std::string> resolve_address(const std::string& address) {
 Application::Application(ApplicationSpec spec, Context context)
     : spec_(std::move(spec)),
       context_(std::move(context)),
-      web_context_(create_web_context(context_.settings.identifier)) {
+      web_context_(create_web_context(context_.settings.identifier)),
+      web_downloads_(web_context_.get(), *this) {
   set_default_window_icon();
 }
 
@@ -90,7 +91,12 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   WebWindow::Handlers handlers{[this](WebWindow& window) { return close_requested(window); },
                                [this](WebWindow& window) { window_destroyed(window); }};
   auto window = std::make_shared<WebWindow>(web_context_.get(), std::move(settings), std::move(handlers));
+  window->install_page_bridge(context_.settings.remote_access, [this](CommandCall call) {
+    if (spec_.command_handler) return spec_.command_handler(*this, std::move(call));
+    call.reply("command " + call.name + " not found");
+  });
   window->add_initialization_scripts();
+  install_menu_bar(window);
   {
     std::lock_guard lock(mutex_);
     windows_.emplace(window->label(), window);
@@ -100,6 +106,24 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   }
   window->load(*address);
   return std::shared_ptr<Window>(window);
+}
+
+void Application::install_menu_bar(const std::shared_ptr<WebWindow>& window) {
+  if (!spec_.menu) return;
+  std::weak_ptr<WebWindow> weak = window;
+  window->install_menu_bar(
+      *spec_.menu, MenuBarActions{
+                       .custom =
+                           [this, weak](const std::string& id) {
+                             auto target = weak.lock();
+                             if (target && spec_.menu_event_handler) spec_.menu_event_handler(MenuEvent{id, target});
+                           },
+                       .native =
+                           [this, weak](NativeRole role) {
+                             if (role == NativeRole::Quit) return exit();
+                             if (auto target = weak.lock()) target->perform(role);
+                           },
+                   });
 }
 
 void Application::exit() {

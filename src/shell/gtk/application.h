@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/builder.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/web_downloads.h"
 #include "shell/gtk/web_window.h"
 
 namespace hv::shell::gtk {
@@ -45,6 +46,7 @@ class Application : public App {
  private:
   static gboolean quit_cb(gpointer);
 
+  void install_menu_bar(const std::shared_ptr<WebWindow>& window);
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
   void close_all_windows();
@@ -52,6 +54,7 @@ class Application : public App {
   ApplicationSpec spec_;
   Context context_;
   GObjectPtr<WebKitWebContext> web_context_;
+  WebDownloads web_downloads_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
   bool running_ = false;  // main thread only

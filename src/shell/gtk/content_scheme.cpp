@@ -38,6 +38,10 @@ void finish(WebKitURISchemeRequest* request, std::string_view body, int status, 
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   std::string type(mime_type);
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // As headers too, so that the page's fetch() sees the type like any server's.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -59,6 +59,56 @@ WebWindow::~WebWindow() {
   close();
 }
 
+void WebWindow::install_page_bridge(const std::vector<RemoteAccessRule>& rules,
+                                    std::function<void(CommandCall)> command) {
+  // The bridge belongs to this window and is dropped before its web view, so
+  // its handlers may refer to the window directly.
+  bridge_ = std::make_unique<PageBridge>(content_manager_.get(), settings_.label, rules,
+                                         BridgeHandlers{
+                                             .command = std::move(command),
+                                             .start_dragging = [this] { return start_dragging(); },
+                                             .is_fullscreen = [this] { return is_fullscreen(); },
+                                             .set_fullscreen = [this](bool on) { return set_fullscreen(on); },
+                                         });
+}
+
+void WebWindow::install_menu_bar(const Menu& menu, MenuBarActions actions) {
+  GtkAccelGroup* accelerators = gtk_accel_group_new();
+  gtk_window_add_accel_group(gtk_window(), accelerators);
+  GtkWidget* bar = build_menu_bar(menu, accelerators, std::move(actions));
+  g_object_unref(accelerators);
+  gtk_box_pack_start(content_box(), bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(bar);
+}
+
+void WebWindow::perform(NativeRole role) {
+  if (gone_) return;
+  const char* editing = nullptr;
+  switch (role) {
+    case NativeRole::Copy: editing = WEBKIT_EDITING_COMMAND_COPY; break;
+    case NativeRole::Cut: editing = WEBKIT_EDITING_COMMAND_CUT; break;
+    case NativeRole::Paste: editing = WEBKIT_EDITING_COMMAND_PASTE; break;
+    case NativeRole::Undo: editing = WEBKIT_EDITING_COMMAND_UNDO; break;
+    case NativeRole::Redo: editing = WEBKIT_EDITING_COMMAND_REDO; break;
+    case NativeRole::SelectAll: editing = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+    case NativeRole::EnterFullscreen: (void)set_fullscreen(!fullscreen_); return;
+    case NativeRole::Minimize: (void)minimize(); return;
+    default: return;
+  }
+  webkit_web_view_execute_editing_command(view_.get(), editing);
+}
+
+Result<void> WebWindow::start_dragging() {
+  if (gone_) return gone();
+  // A move begun after the button went up would stick the window to the
+  // pointer and swallow the next click.
+  if (!last_press_.held) return Error{"no mouse button is held in the window"};
+  gtk_window_begin_move_drag(gtk_window(), static_cast<gint>(last_press_.button), static_cast<gint>(last_press_.root_x),
+                             static_cast<gint>(last_press_.root_y), last_press_.time);
+  last_press_.held = false;
+  return {};
+}
+
 void WebWindow::add_initialization_scripts() {
   for (const auto& source : settings_.initialization_scripts) {
     WebKitUserScript* script =
@@ -82,6 +132,7 @@ void WebWindow::release() {
   gone_ = true;
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
+  bridge_.reset();
   view_.reset();
   content_manager_.reset();
   window_.reset();

@@ -13,7 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "app/config.h"
+#include "shell/builder.h"
+#include "shell/gtk/bridge.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/menu_bar.h"
 #include "shell/window.h"
 
 namespace hv::shell::gtk {
@@ -44,9 +48,19 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
+  // Offers the page bridge to the documents that `rules` allow in this
+  // window; call before add_initialization_scripts so that it comes first.
+  void install_page_bridge(const std::vector<RemoteAccessRule>& rules, std::function<void(CommandCall)> command);
   // Appends the settings' initialization scripts, in order, to run at the
   // start of every document in every frame.
   void add_initialization_scripts();
+  // Puts `menu` as a menu bar above the web view, with its accelerators.
+  void install_menu_bar(const Menu& menu, MenuBarActions actions);
+  // Carries out a native menu role that acts on the page or the window.
+  void perform(NativeRole role);
+  // Moves the window with the pointer, from the button press the web view
+  // received; refused unless that button is still held.
+  Result<void> start_dragging();
   // Loads `uri` and shows the window when the settings ask for it.
   void load(const std::string& uri);
   // Destroys the native window (main thread); it then counts as gone.
@@ -96,6 +110,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   GObjectPtr<GtkWidget> window_;
   GtkWidget* box_ = nullptr;  // owned by window_
   GObjectPtr<WebKitWebView> view_;
+  std::unique_ptr<PageBridge> bridge_;
   ButtonPress last_press_;
   bool fullscreen_ = false;  // what was asked for until the window manager reports
   std::atomic<bool> gone_{false};

@@ -1,0 +1,18 @@
+# Script mode: writes OUT from TEMPLATE, replacing each "@<name>.css@" marker
+# with the text of <name>.css in CSS_DIR. The marker sits inside a String.raw
+# template literal, so the CSS must not contain a backquote or "${".
+file(READ "${TEMPLATE}" text)
+string(REGEX MATCHALL "@[a-z_]+\\.css@" markers "${text}")
+foreach(marker IN LISTS markers)
+  string(REGEX REPLACE "^@(.*)@$" "\\1" name "${marker}")
+  file(READ "${CSS_DIR}/${name}" css)
+  string(FIND "${css}" "`" backquote)
+  string(FIND "${css}" "\${" substitution)
+  if(NOT backquote EQUAL -1 OR NOT substitution EQUAL -1)
+    message(FATAL_ERROR "${name} contains a backquote or \"\${\", which cannot go into a template literal")
+  endif()
+  string(REPLACE "${marker}" "${css}" text "${text}")
+endforeach()
+file(WRITE "${OUT}.tmp" "${text}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -1,0 +1,195 @@
+"""The page-script bundle in the real program: the go-to-URL dialog, toasts,
+shortcuts and the page zoom, the drag strip and stylesheets, and what link
+clicks, script-made downloads and pop-ups turn into.
+
+The fixture pages (fixtures/page_scripts) report what they see through
+probe.js; input is real X key and mouse events."""
+
+import harness
+
+PDF_BYTES = (harness.FIXTURES / "page_scripts" / "files" / "report.pdf").read_bytes()
+STARTED = "Start downloading~"
+SAVED = "Download successful, saved to download directory~"
+TOAST_STYLE = ("max-width:60%;min-width: 80px;padding:0 12px;height: 32px;color: rgb(255, 255, 255);"
+               "line-height: 32px;text-align: center;border-radius: 8px;position: fixed; bottom:24px;"
+               "right: 28px;z-index: 999999;background: rgba(0, 0, 0,.8);font-size: 13px;")
+
+# The handler that stands in for the user's browser: it appends each address
+# it is asked to open to a file in the test's home.
+FAKE_BROWSER = """[Desktop Entry]
+Type=Application
+Name=Fake browser
+Exec=/bin/sh -c 'printf "%%s\\\\n" "$1" >> "$HOME/opened-outside"' sh %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+NoDisplay=true
+"""
+
+
+class PageScriptsTest(harness.E2ETestCase):
+    site_root = harness.FIXTURES / "page_scripts"
+
+    def start(self, query=None, name=None):
+        """Starts the program on index.html (with `query`) and waits for its first load."""
+        if query:
+            self.site.route("/", lambda handler: (302, {"Location": f"/index.html?{query}"}, b""))
+        else:
+            self.site.route("/", lambda handler: (302, {"Location": "/index.html"}, b""))
+        program = self.start_program(name, env={"LANG": "C.UTF-8"})
+        window = program.wait_window()
+        loaded = self.site.wait_report("loaded-1")
+        return program, window, loaded
+
+    def chord(self, window, modifier, key):
+        """Holds `modifier` around one key press; the key is released first, as people do."""
+        self.x.activate(window)
+        self.display.run("xdotool", "keydown", modifier, "key", key, "keyup", modifier)
+
+    def click(self, window, loaded, element_id):
+        self.x.click(window, *loaded["links"][element_id])
+
+    def downloads(self):
+        return {path.name: path.read_bytes() for path in self.home.downloads.iterdir()}
+
+    def use_fake_browser(self):
+        applications = self.home.data / "applications"
+        applications.mkdir(parents=True)
+        (applications / "fake-browser.desktop").write_text(FAKE_BROWSER)
+        (self.home.config / "mimeapps.list").write_text(
+            "[Default Applications]\n"
+            "x-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n")
+        return self.home.path / "opened-outside"
+
+    def test_bundle_in_the_sites_documents_and_in_a_document_of_another_host(self):
+        program, _, loaded = self.start()
+        common = {"showUrlModal": "function", "lumoToast": "function", "shortcuts": "object", "modal": True,
+                  "contentStylesheet": True, "topPaddingStylesheet": False, "langHidden": True, "zoom": "",
+                  "stored": None}
+        self.assertEqual(loaded, {**loaded, **common, "path": "/index.html", "bridge": "object", "blobRegister": True,
+                                  "createElementWrapped": True, "strip": {"lastChild": True, "height": 0}})
+        # The frame's host has no page bridge: the event script installs nothing
+        # there, while the dialog, the toast and the stylesheets still work.
+        frame = self.site.wait_report("frame-loaded-1")
+        self.assertEqual(frame, {**frame, **common, "path": "/frame.html", "bridge": "undefined",
+                                 "blobRegister": False, "createElementWrapped": False, "strip": None})
+        self.assertEqual(self.site.wait_report("frame-toast-1")["html"], "frame notice")
+        self.assertEqual(self.site.wait_report("frame-toast-removed-1"), "frame notice")
+        self.assertEqual(program.stop(), 0)
+
+    def test_transparent_title_bar_moves_nothing_off_a_mac(self):
+        program, _, loaded = self.start(name="harbovane_e2e_transparent")
+        self.assertEqual((loaded["contentStylesheet"], loaded["topPaddingStylesheet"], loaded["strip"]),
+                         (True, False, {"lastChild": True, "height": 0}))
+        self.assertEqual(program.stop(), 0)
+
+    def test_zoom_shortcuts_and_the_zoom_kept_through_a_reload(self):
+        program, window, _ = self.start()
+        steps = [("equal", "110%"), ("equal", "120%"), ("minus", "110%"), ("plus", "120%"), ("0", "100%")]
+        steps += [("minus", f"{percent}%") for percent in (90, 80, 70, 60, 50, 40, 30, 30)]
+        for number, (key, zoom) in enumerate(steps, start=1):
+            with self.subTest(step=number, key=key):
+                self.chord(window, "ctrl", key)
+                report = self.site.wait_report(f"keyup-{number}")
+                self.assertEqual((report["zoom"], report["stored"], report["cancelled"]), (zoom, zoom, True))
+
+        # Without the command modifier a key is typed, not a shortcut.
+        self.x.key(window, "equal")
+        self.assertEqual(self.site.wait_report(f"keyup-{len(steps) + 1}")["zoom"], "30%")
+
+        self.site.clear()
+        self.chord(window, "ctrl", "r")
+        reloaded = self.site.wait_report("loaded-1")
+        self.assertEqual((reloaded["zoom"], reloaded["stored"]), ("30%", "30%"))
+        self.assertEqual(program.stop(), 0)
+
+    def test_url_dialog_escape_keeps_text_and_enter_navigates(self):
+        program, window, loaded = self.start()
+        self.click(window, loaded, "dialog")
+        self.assertEqual(self.site.wait_report("modal-1"), {"display": "block", "focus": "lumoUrlInput", "value": ""})
+        self.x.type(window, "next.html")
+        self.x.key(window, "Escape")
+        self.assertEqual(self.site.wait_report("modal-2")["display"], "none")
+
+        self.click(window, loaded, "dialog")
+        self.assertEqual(self.site.wait_report("modal-3"),
+                         {"display": "block", "focus": "lumoUrlInput", "value": "next.html"})
+        self.site.clear()
+        self.x.key(window, "Return")
+        self.assertEqual(self.site.wait_report("next-loaded-1")["path"], "/next.html")
+        self.assertEqual(program.stop(), 0)
+
+    def test_url_dialog_opens_on_the_menu_accelerator(self):
+        program, window, _ = self.start(name="harbovane_e2e_menu")
+        self.x.key(window, "ctrl+shift+l")
+        self.assertEqual(self.site.wait_report("modal-1"), {"display": "block", "focus": "lumoUrlInput", "value": ""})
+        self.assertEqual(program.stop(), 0)
+
+    def test_toast_shows_markup_fades_and_is_removed(self):
+        program, window, loaded = self.start()
+        self.click(window, loaded, "toast")
+        self.assertEqual(self.site.wait_report("toast-1"), {"html": "<b>bold</b> notice", "style": TOAST_STYLE})
+        self.assertEqual(self.site.wait_report("toast-fading-1"),
+                         {"opacity": "0", "transition": "transform 0.5s ease-in, opacity 0.5s ease-in"})
+        self.assertEqual(self.site.wait_report("toast-removed-1"), "<b>bold</b> notice")
+        self.assertEqual(program.stop(), 0)
+
+    def test_composition_key_presses_stop_at_the_document(self):
+        program, window, loaded = self.start("action=composition")
+        # The last press is the composing Enter in the go-to-URL field.
+        self.assertEqual(self.site.wait_report("composition-1"),
+                         ["window capture 229", "window capture 13", "field 13", "document 13", "window capture 229"])
+        # The page is still there to show a toast: the composing Enter did not
+        # make the go-to-URL field navigate.
+        self.click(window, loaded, "toast")
+        self.site.wait_report("toast-1")
+        self.assertNotIn("/next.html", [path.split("?")[0] for _, path, _ in self.site.requests])
+        self.assertEqual(program.stop(), 0)
+
+    def test_file_link_click_is_saved_once_and_the_page_stays(self):
+        program, window, loaded = self.start()
+        self.click(window, loaded, "pdf")
+        self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
+        self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
+        self.assertEqual([path for _, path, _ in self.site.requests if path == "/index.html"], ["/index.html"])
+
+    def test_script_made_downloads_are_saved_once_with_their_bytes(self):
+        cases = {
+            "blob": ("from-blob.txt", b"bytes of a blob\n"),
+            "data-base64": ("from-base64.txt", b"bytes in base64\n"),
+            "data-text": ("from-text.csv", b"a,b,c\n1,2,3\n"),
+        }
+        for action, (filename, data) in cases.items():
+            with self.subTest(action):
+                self.site.clear()
+                program, _, _ = self.start(f"action={action}")
+                self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
+                self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+                self.assertEqual(program.stop(), 0)
+                self.assertEqual(self.downloads(), {filename: data})
+                for path in self.home.downloads.iterdir():
+                    path.unlink()
+
+    def test_links_to_other_hosts_and_pop_ups(self):
+        opened = self.use_fake_browser()
+        program, window, loaded = self.start("action=popups")
+        # Pop-ups without an address open nothing and leave the page alone; one
+        # with an address but no size opens outside, resolved against the page.
+        self.assertEqual(self.site.wait_report("popups-1"), "/index.html?action=popups")
+        harness.wait_until(lambda: opened.exists() and opened.read_text(), message="a pop-up opened outside")
+        self.assertEqual(opened.read_text(), f"{harness.SITE_URL}next.html?unsized#top\n")
+        # A link to another host with a new-window target opens outside too.
+        self.click(window, loaded, "outside")
+        harness.wait_until(lambda: opened.read_text().count("\n") == 2, message="a link opened outside")
+        self.assertEqual(opened.read_text().splitlines()[1], "http://127.0.0.1:18082/frame.html?outside")
+        self.assertEqual(program.stop(), 0)
+
+        # A sized pop-up, as sign-in pages open, runs in the main window.
+        self.site.clear()
+        program, _, _ = self.start("action=popup-sized")
+        self.assertEqual(self.site.wait_report("next-loaded-1")["path"], "/next.html?popup")
+        self.assertEqual(program.stop(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
