@@ -4,6 +4,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "utf8.h"
+
 namespace hv::json {
 namespace {
 
@@ -357,39 +359,17 @@ std::optional<unsigned> Reader::scan_hex4() {
   return value;
 }
 
-// One UTF-8 sequence of two to four bytes, rejecting overlong forms,
-// surrogates and code points above U+10FFFF.
+// One UTF-8 sequence of two to four bytes.
 bool Reader::scan_utf8() {
-  auto lead = byte_of(current());
-  std::size_t length = 0;
-  unsigned low = 0x80;
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    fail_at("invalid unicode code point", pos_);
-    return false;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (pos_ + i >= text_.size()) {
+  std::size_t bad = 0;
+  const auto length = utf8_sequence_length(text_.substr(pos_), &bad);
+  if (length == 0) {
+    if (pos_ + bad >= text_.size()) {
       fail_at("EOF while parsing a string", text_.size());
-      return false;
+    } else {
+      fail_at("invalid unicode code point", pos_ + bad);
     }
-    auto next = byte_of(text_[pos_ + i]);
-    if (next < low || next > high) {
-      fail_at("invalid unicode code point", pos_ + i);
-      return false;
-    }
-    low = 0x80;
-    high = 0xBF;
+    return false;
   }
   pos_ += length;
   return true;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "utf8.h"
+
 namespace hv::shell::window_state {
 namespace {
 
@@ -23,41 +25,6 @@ void put(std::string& out, T value) {
   char bytes[sizeof(T)];
   std::memcpy(bytes, &value, sizeof(T));
   out.append(bytes, sizeof(T));
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      auto byte = static_cast<unsigned char>(text[i + k]);
-      if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 class Reader {
@@ -128,7 +95,7 @@ Result<Table> decode(std::string_view bytes) {
     auto label = reader.take_bytes(*length);
     if (!label)
       return invalid(reader, entry, "label length " + std::to_string(*length) + " runs past the end");
-    if (!is_utf8(*label)) return invalid(reader, entry, "label is not UTF-8");
+    if (!is_valid_utf8(*label)) return invalid(reader, entry, "label is not UTF-8");
 
     Record record;
     auto width = reader.take<double>();
