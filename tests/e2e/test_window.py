@@ -92,6 +92,12 @@ class WindowTest(harness.E2ETestCase):
                 status, _, stderr = self.run_program(name)
                 self.assertEqual((status, stderr), (1, message))
 
+    def test_data_directory_that_cannot_be_made_ends_start_up(self):
+        blocker = self.home.path / "file"
+        blocker.write_text("a file where the configuration directory should be")
+        status, _, stderr = self.run_program(env={"XDG_CONFIG_HOME": str(blocker)})
+        self.assertEqual((status, stderr), (1, f"Can't create dir {blocker / 'harbovane'}\n"))
+
 
 class WebsiteDataTest(harness.E2ETestCase):
     """A login (a cookie) and local storage survive a restart, even right after they were written."""
