@@ -21,12 +21,14 @@ class ApplicationTest : public testing::Test {
   AddOn logging_add_on() {
     return AddOn{
         .initialize = [this](App&) { log_.push_back("initialize"); },
-        .window_created = [this](App&, Window& window) { log_.push_back("window_created " + window.label()); },
+        .window_created = [this](App&,
+                                 Window& window) { log_.push_back("window_created " + window.label()); },
         .close_requested = [this](Window& window) { log_.push_back("close_requested " + window.label()); },
-        .exit = [this](App& app) {
-          log_.push_back("exit");
-          log_.push_back(app.get_window("lumo") ? "window alive at exit" : "no window at exit");
-        },
+        .exit =
+            [this](App& app) {
+              log_.push_back("exit");
+              log_.push_back(app.get_window("lumo") ? "window alive at exit" : "no window at exit");
+            },
     };
   }
 
@@ -65,11 +67,13 @@ TEST_F(ApplicationTest, AnUnpreventedCloseEndsTheApplicationAfterTheHooks) {
             std::dynamic_pointer_cast<gtk::WebWindow>(window)->gtk_window());
       })
       .on_window_event([this](WindowEvent& event) {
-        if (event.kind == WindowEventKind::CloseRequested) log_.push_back("window event " + event.window.label());
+        if (event.kind == WindowEventKind::CloseRequested)
+          log_.push_back("window event " + event.window.label());
       });
   ASSERT_TRUE(builder.run(context()));
-  EXPECT_EQ(log_, (std::vector<std::string>{"initialize", "setup", "window_created lumo", "close_requested lumo",
-                                            "window event lumo", "exit", "no window at exit"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"initialize", "setup", "window_created lumo", "close_requested lumo",
+                                      "window event lumo", "exit", "no window at exit"}));
 }
 
 TEST_F(ApplicationTest, APreventedCloseKeepsTheWindowUntilExitFromAnotherThread) {
@@ -97,8 +101,9 @@ TEST_F(ApplicationTest, APreventedCloseKeepsTheWindowUntilExitFromAnotherThread)
       });
   ASSERT_TRUE(builder.run(context()));
   quitter.join();
-  EXPECT_EQ(log_, (std::vector<std::string>{"initialize", "setup", "window_created lumo", "close_requested lumo",
-                                            "window event lumo", "exit", "window alive at exit"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"initialize", "setup", "window_created lumo", "close_requested lumo",
+                                      "window event lumo", "exit", "window alive at exit"}));
   // The windows are closed when the application ends.
   EXPECT_FALSE(kept->evaluate_script("1;"));
 }
