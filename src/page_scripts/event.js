@@ -176,16 +176,19 @@ document.addEventListener('DOMContentLoaded', () => {
     invoke('download_file_by_binary', { params: { filename, binary: bytes } });
   }
 
+  // Starts reading the recorded object at once, so that one that is no Blob
+  // (a media source) throws here; the bytes come later. A failed read sends nothing.
   function convertBlobUrlToBinary(url) {
-    return new Promise((resolve) => {
-      const reader = new FileReader();
+    const reader = new FileReader();
+    const bytes = new Promise((resolve) => {
       reader.onload = () => resolve(Array.from(new Uint8Array(reader.result)));
-      reader.readAsArrayBuffer(window.blobToUrlCaches.get(url));
     });
+    reader.readAsArrayBuffer(window.blobToUrlCaches.get(url));
+    return bytes;
   }
 
-  function downloadFromBlobUrl(url, filename) {
-    convertBlobUrlToBinary(url).then((bytes) => sendBinary(filename, bytes));
+  function downloadFromBlobUrl(bytes, filename) {
+    bytes.then((binary) => sendBinary(filename, binary));
   }
 
   // Percent-escapes are bytes; every other character stands for its UTF-8 form.
@@ -230,11 +233,13 @@ document.addEventListener('DOMContentLoaded', () => {
           if (!url) return;
           const filename = anchorFilename(element, url);
           if (window.blobToUrlCaches.has(url)) {
+            const bytes = convertBlobUrlToBinary(url);
             // WebKit would save the blob as well; one click gives one file.
             event.preventDefault();
-            downloadFromBlobUrl(url, filename);
+            downloadFromBlobUrl(bytes, filename);
           } else if (url.startsWith('data:')) {
             const bytes = decodeDataUri(url);
+            // As above: the page saves it, so WebKit must not.
             event.preventDefault();
             sendBinary(filename, bytes);
           } else if (event.defaultPrevented) {

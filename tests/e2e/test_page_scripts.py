@@ -5,6 +5,9 @@ clicks, script-made downloads and pop-ups turn into.
 The fixture pages (fixtures/page_scripts) report what they see through
 probe.js; input is real X key and mouse events."""
 
+import json
+import urllib.parse
+
 import harness
 
 PDF_BYTES = (harness.FIXTURES / "page_scripts" / "files" / "report.pdf").read_bytes()
@@ -101,6 +104,30 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual((reloaded["zoom"], reloaded["stored"]), ("30%", "30%"))
         self.assertEqual(program.stop(), 0)
 
+    def test_drag_strip_moves_the_window_and_its_double_click_toggles_full_screen(self):
+        program, window, _ = self.start("action=sized-strip")
+        x, y = self.x.geometry(window)[:2]
+        self.x.activate(window)
+        self.x.move(window, 300, 10)
+        self.display.run("xdotool", "mousedown", "1")
+
+        # The move starts once the page's request has reached the window; the
+        # pointer keeps moving until the window follows it.
+        def dragged():
+            self.display.run("xdotool", "mousemove_relative", "--", "4", "3")
+            return self.x.geometry(window)[:2] != (x, y)
+        harness.wait_until(dragged, message="the window to move")
+        self.display.run("xdotool", "mouseup", "1")
+
+        fullscreen = "_NET_WM_STATE_FULLSCREEN"
+        self.x.move(window, 300, 10)
+        self.display.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        harness.wait_until(lambda: fullscreen in self.x.net_wm_state(window), message="full screen")
+        self.x.move(window, 300, 10)
+        self.display.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        harness.wait_until(lambda: fullscreen not in self.x.net_wm_state(window), message="full screen to end")
+        self.assertEqual(program.stop(), 0)
+
     def test_url_dialog_escape_keeps_text_and_enter_navigates(self):
         program, window, loaded = self.start()
         self.click(window, loaded, "dialog")
@@ -153,22 +180,58 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
         self.assertEqual([path for _, path, _ in self.site.requests if path == "/index.html"], ["/index.html"])
 
+    def test_link_predicates(self):
+        cases = [  # address, is a file link, file name
+            ("http://localhost:18081/docs/report.pdf", True, "report.pdf"),
+            ("http://localhost:18081/docs/report.pdf?v=2", False, "report.pdf"),
+            ("http://localhost:18081/docs/report.pdf#page=2", False, "report.pdf"),
+            ("http://localhost:18081/ARCHIVE.ZIP", True, "ARCHIVE.ZIP"),
+            ("http://localhost:18081/live/segment.ts", True, "segment.ts"),
+            ("http://localhost:18081/page.html", False, "page.html"),
+            ("http://localhost:18081/docs/", False, ""),
+            ("http://localhost:18081/a%20b.txt", True, "a%20b.txt"),
+            ("blob:http://localhost:18081/5e0c-41d2", False, "5e0c-41d2"),
+        ]
+        urls = json.dumps([url for url, _, _ in cases])
+        program, _, _ = self.start("action=predicates&urls=" + urllib.parse.quote(urls))
+        self.assertEqual(self.site.wait_report("predicates-1"), [[is_file, name] for _, is_file, name in cases])
+        self.assertEqual(program.stop(), 0)
+
+    def test_command_or_ctrl_click_saves_a_same_host_page(self):
+        program, window, loaded = self.start()
+        self.x.activate(window)
+        self.x.move(window, *loaded["links"]["plain"])
+        self.display.run("xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual(self.downloads(), {"next.html": (harness.FIXTURES / "page_scripts" / "next.html").read_bytes()})
+
+    def test_file_link_made_by_a_script_is_saved_once_and_not_opened_outside(self):
+        opened = self.use_fake_browser()
+        program, window, loaded = self.start("action=wrapped-link")
+        self.click(window, loaded, "wrapped")
+        self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
+        self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
+        self.assertFalse(opened.exists())
+
     def test_script_made_downloads_are_saved_once_with_their_bytes(self):
         cases = {
             "blob": ("from-blob.txt", b"bytes of a blob\n"),
             "data-base64": ("from-base64.txt", b"bytes in base64\n"),
-            "data-text": ("from-text.csv", b"a,b,c\n1,2,3\n"),
+            "data-text": ("from-text.csv", b"name,size\nabcd,1234\n"),
         }
         for action, (filename, data) in cases.items():
             with self.subTest(action):
                 self.site.clear()
+                for path in self.home.downloads.iterdir():
+                    path.unlink()
                 program, _, _ = self.start(f"action={action}")
                 self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
                 self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
                 self.assertEqual(program.stop(), 0)
                 self.assertEqual(self.downloads(), {filename: data})
-                for path in self.home.downloads.iterdir():
-                    path.unlink()
 
     def test_links_to_other_hosts_and_pop_ups(self):
         opened = self.use_fake_browser()
