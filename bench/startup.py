@@ -55,15 +55,19 @@ def main():
         "harbovane": [str(options.build / "tests" / "e2e" / "harbovane_e2e")],
         "WebKitGTK baseline": [str(options.build / "bench" / "webview_baseline"), harness.SITE_URL],
     }
+    lock = harness.lock_ports()
     display = harness.Display()
-    site = harness.Site(harness.FIXTURES / "basic")
+    site = None
     try:
+        site = harness.Site(harness.FIXTURES / "basic")
         for name, command in programs.items():
             measure(display, site, command, 1)  # warm the file cache
             describe(name, measure(display, site, command, options.runs))
     finally:
-        site.close()
+        if site:
+            site.close()
         display.close()
+        lock.close()
 
 
 if __name__ == "__main__":

@@ -82,6 +82,14 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, message="condit
         time.sleep(interval)
 
 
+def lock_ports():
+    """Waits for, and returns, the machine-wide lock on the fixed site ports
+    (window tests and benchmarks of other builds wait their turn); close it to release."""
+    lock = open(LOCK_FILE, "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return lock
+
+
 # --- The display -----------------------------------------------------------
 
 
@@ -430,9 +438,7 @@ class E2ETestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        # The site ports are fixed: window tests of other builds on this machine wait their turn.
-        cls._lock = open(LOCK_FILE, "w")
-        fcntl.flock(cls._lock, fcntl.LOCK_EX)
+        cls._lock = lock_ports()
         cls.display = Display()
         cls.x = X(cls.display)
         try:

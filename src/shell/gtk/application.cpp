@@ -21,7 +21,11 @@ constexpr guint kFlushMilliseconds = 300;
 void run_main_loop_for(guint milliseconds) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_timeout_add(
-      milliseconds, [](gpointer data) { return g_main_loop_quit(static_cast<GMainLoop*>(data)), G_SOURCE_REMOVE; },
+      milliseconds,
+      [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+      },
       loop);
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
@@ -29,7 +33,8 @@ void run_main_loop_for(guint milliseconds) {
 
 Result<std::string> resolve_address(const std::string& address) {
   g_autoptr(GError) error = nullptr;
-  g_autofree char* resolved = g_uri_resolve_relative(kContentOrigin, address.c_str(), G_URI_FLAGS_NONE, &error);
+  g_autofree char* resolved =
+      g_uri_resolve_relative(kContentOrigin, address.c_str(), G_URI_FLAGS_NONE, &error);
   if (!resolved) return Error{"cannot resolve the address \"" + address + "\": " + error->message};
   return std::string(resolved);
 }

@@ -12,7 +12,8 @@ Monitor describe_monitor(GdkMonitor* monitor) {
   Monitor described;
   described.name = model ? model : "";
   described.position = {area.x * scale, area.y * scale};
-  described.size = {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)};
+  described.size = {static_cast<std::uint32_t>(area.width * scale),
+                    static_cast<std::uint32_t>(area.height * scale)};
   described.scale_factor = scale;
   return described;
 }

@@ -18,7 +18,8 @@ Result<std::filesystem::path> user_download_dir() {
       xdg && *xdg ? std::filesystem::path(xdg) : std::filesystem::path(g_get_home_dir()) / "Downloads";
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (error) return Error{"Failed to create the Downloads directory " + dir.string() + ": " + error.message()};
+  if (error)
+    return Error{"Failed to create the Downloads directory " + dir.string() + ": " + error.message()};
   return dir;
 }
 

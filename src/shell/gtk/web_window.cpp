@@ -177,7 +177,8 @@ gboolean WebWindow::window_state_event_cb(GtkWidget*, GdkEventWindowState* event
 
 gboolean WebWindow::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
   if (event->type == GDK_BUTTON_PRESS) {
-    static_cast<WebWindow*>(self)->last_press_ = {event->button, event->x_root, event->y_root, event->time, true};
+    static_cast<WebWindow*>(self)->last_press_ = {event->button, event->x_root, event->y_root, event->time,
+                                                  true};
   }
   return FALSE;
 }
@@ -194,8 +195,9 @@ Result<void> WebWindow::evaluate_script(std::string script) {
   // in which they were handed over, whatever thread sent them.
   post_to_main([weak = weak_from_this(), script = std::move(script)] {
     if (auto window = weak.lock(); window && window->view_) {
-      webkit_web_view_evaluate_javascript(window->view_.get(), script.c_str(), static_cast<gssize>(script.size()),
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(window->view_.get(), script.c_str(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
     }
   });
   return {};
@@ -283,7 +285,8 @@ Result<PhysicalSize> WebWindow::inner_size() {
   int width = 0;
   int height = 0;
   gtk_window_get_size(gtk_window(), &width, &height);
-  return PhysicalSize{static_cast<std::uint32_t>(width * scale()), static_cast<std::uint32_t>(height * scale())};
+  return PhysicalSize{static_cast<std::uint32_t>(width * scale()),
+                      static_cast<std::uint32_t>(height * scale())};
 }
 
 Result<PhysicalPosition> WebWindow::outer_position() {

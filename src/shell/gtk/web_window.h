@@ -50,7 +50,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
 
   // Offers the page bridge to the documents that `rules` allow in this
   // window; call before add_initialization_scripts so that it comes first.
-  void install_page_bridge(const std::vector<RemoteAccessRule>& rules, std::function<void(CommandCall)> command);
+  void install_page_bridge(const std::vector<RemoteAccessRule>& rules,
+                           std::function<void(CommandCall)> command);
   // Appends the settings' initialization scripts, in order, to run at the
   // start of every document in every frame.
   void add_initialization_scripts();

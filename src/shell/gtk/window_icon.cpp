@@ -20,10 +20,10 @@ void set_default_window_icon() {
   if (!png) return;
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   // A broken icon leaves the window with the toolkit's default icon.
-  const bool loaded =
-      loader && gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()), png->size(),
-                                        nullptr) &&
-      gdk_pixbuf_loader_close(loader.get(), nullptr);
+  const bool loaded = loader &&
+                      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()),
+                                              png->size(), nullptr) &&
+                      gdk_pixbuf_loader_close(loader.get(), nullptr);
   if (!loaded) return;
   GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get());
   GList* icons = nullptr;

@@ -42,8 +42,8 @@ class WebWindowTest : public testing::Test {
     settings.height = height;
     auto window = std::make_shared<WebWindow>(context_.get(), settings,
                                               WebWindow::Handlers{[](WebWindow&) { return true; }, nullptr});
-    g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event,
-                                                                        gpointer finished) {
+    g_signal_connect(window->web_view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer finished) {
                        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(finished) = true;
                      }),
                      &load_finished_);
@@ -63,7 +63,8 @@ class WebWindowTest : public testing::Test {
         window.web_view(), script.c_str(), -1, nullptr, nullptr, nullptr,
         +[](GObject* view, GAsyncResult* result, gpointer data) {
           auto* out = static_cast<Outcome*>(data);
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+          JSCValue* value =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
           if (value) {
             char* text = jsc_value_to_string(value);
             out->json = text;
@@ -154,15 +155,9 @@ TEST_F(WebWindowTest, ContentOriginServesEmbeddedFilesWithTheirTypes) {
 
 TEST(ContentScheme, RequestPathsMapToEmbeddedNames) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"/", "index.html"},
-      {"", "index.html"},
-      {"/style.css", "style.css"},
-      {"/docs/", "docs/index.html"},
-      {"/a%20b.html", "a b.html"},
-      {"/../secret", std::nullopt},
-      {"/a/%2E%2E/b", std::nullopt},
-      {"/a//b", std::nullopt},
-      {"/x%00y", std::nullopt},
+      {"/", "index.html"},           {"", "index.html"},          {"/style.css", "style.css"},
+      {"/docs/", "docs/index.html"}, {"/a%20b.html", "a b.html"}, {"/../secret", std::nullopt},
+      {"/a/%2E%2E/b", std::nullopt}, {"/a//b", std::nullopt},     {"/x%00y", std::nullopt},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(content_file_name(path), name) << path;
 }
