@@ -16,7 +16,11 @@ namespace {
 constexpr mode_t kFileMode = 0666;
 constexpr int kTempNameAttempts = 100;
 
-std::string errno_text(int error) { return std::strerror(error); }
+// strerror_r, unlike strerror, is safe with downloads on several threads.
+std::string errno_text(int error) {
+  char buffer[256];
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
 
 // A hidden name for the file while it is written, in case the file system
 // cannot keep unnamed files.

@@ -39,6 +39,7 @@ import fcntl
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -301,11 +302,11 @@ def program_path(name=None):
 class Program:
     """One run of the program; its standard streams go to files in its home."""
 
-    def __init__(self, display, path, env, log_dir):
+    def __init__(self, display, path, env, log_dir, args=()):
         self.display = display
         self._stdout = open(log_dir / f"stdout-{time.monotonic_ns()}", "w+")
         self._stderr = open(log_dir / f"stderr-{time.monotonic_ns()}", "w+")
-        self.process = subprocess.Popen([path], env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
+        self.process = subprocess.Popen([path, *args], env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
                                         stderr=self._stderr, start_new_session=True)
         self.pid = self.process.pid
         self.window = None
@@ -397,6 +398,13 @@ class X:
         """The colour of one pixel of the window's content, e.g. "srgb(244,239,230)"."""
         return self.display.run("import", "-window", window, "-crop", f"1x1+{x}+{y}", "-format",
                                 "%[pixel:p{0,0}]", "info:").strip()
+
+    def icon_size(self, window):
+        """(width, height) of the window's first icon, or None without one."""
+        # Eight bytes: just the first icon's width and height, which xprop shows as "Icon (W x H)".
+        output = self.display.run("xprop", "-notype", "-len", "8", "-id", window, "_NET_WM_ICON")
+        found = re.search(r"Icon \((\d+) x (\d+)\)", output)
+        return (int(found.group(1)), int(found.group(2))) if found else None
 
     def net_wm_state(self, window):
         """The window's _NET_WM_STATE atoms, e.g. {"_NET_WM_STATE_HIDDEN"}."""

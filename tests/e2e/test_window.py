@@ -27,6 +27,14 @@ class WindowTest(harness.E2ETestCase):
         self.assertEqual(self.site.wait_report("title-flag-at-start"), "undefined")
         self.assertEqual(self.x.geometry(window)[2:], (1200, 780))
         self.assertEqual(self.x.name(window), "")
+        self.assertEqual(self.x.icon_size(window), (256, 256))
+        self.assertEqual(program.stop(), 0)
+
+    def test_full_screen_window_fills_the_monitor(self):
+        program, window = self.start("harbovane_e2e_fullscreen")
+        harness.wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.x.net_wm_state(window),
+                           message="full screen")
+        harness.wait_until(lambda: self.x.geometry(window) == (0, 0, 1920, 1080), message="the whole monitor")
         self.assertEqual(program.stop(), 0)
 
     def test_title_flag_set_before_page_scripts_when_transparent(self):

@@ -57,6 +57,7 @@ TEST_F(DownloadTest, FailsWithoutLeavingAnything) {
       {"http://127.0.0.1:" + std::to_string(closed_port()) + "/x", "Failed to connect to 127.0.0.1"},
       {"file:///etc/hostname", "only http and https"},
       {"ftp://127.0.0.1/x", "only http and https"},
+      {"FILE:///etc/hostname", "only http and https"},
       {"data:text/plain,hello", "only http and https"},
       {"/relative/report.pdf", "not an absolute address"},
       {"http://[::1/x", "Cannot parse the address"},

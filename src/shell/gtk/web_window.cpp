@@ -1,8 +1,10 @@
 #include "shell/gtk/web_window.h"
 
 #include <cmath>
+#include <exception>
 #include <utility>
 
+#include "fatal.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/monitors.h"
 
@@ -145,7 +147,13 @@ int WebWindow::scale() const { return gtk_widget_get_scale_factor(window_.get())
 
 gboolean WebWindow::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
-  return window->handlers_.close_requested(*window) ? TRUE : FALSE;
+  // No exception may unwind through GTK's frames; the close hooks are part of
+  // start-up's contract, whose failures end the program.
+  try {
+    return window->handlers_.close_requested(*window) ? TRUE : FALSE;
+  } catch (const std::exception& error) {
+    fatal(std::string("Failed to handle a close request: ") + error.what());
+  }
 }
 
 void WebWindow::destroy_cb(GtkWidget*, gpointer self) {
@@ -153,7 +161,11 @@ void WebWindow::destroy_cb(GtkWidget*, gpointer self) {
   // The handler may drop the last reference to this object, so it runs last.
   auto destroyed = std::move(window->handlers_.destroyed);
   window->release();
-  if (destroyed) destroyed(*window);
+  try {
+    if (destroyed) destroyed(*window);
+  } catch (const std::exception& error) {
+    fatal(std::string("Failed to forget a closed window: ") + error.what());
+  }
 }
 
 gboolean WebWindow::window_state_event_cb(GtkWidget*, GdkEventWindowState* event, gpointer self) {

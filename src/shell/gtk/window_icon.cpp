@@ -6,6 +6,14 @@
 #include "shell/gtk/gobject_ptr.h"
 
 namespace hv::shell::gtk {
+namespace {
+
+// Window managers and task bars pick the size they show from this list.
+// Larger sizes are left out: GDK drops the whole icon property when it does
+// not fit one X request.
+constexpr int kIconSizes[] = {256, 128, 64, 48, 32, 16};
+
+}  // namespace
 
 void set_default_window_icon() {
   auto png = assets::embedded_file("icon_512.png");
@@ -17,7 +25,13 @@ void set_default_window_icon() {
                                         nullptr) &&
       gdk_pixbuf_loader_close(loader.get(), nullptr);
   if (!loaded) return;
-  gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+  GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  GList* icons = nullptr;
+  for (int size : kIconSizes) {
+    icons = g_list_append(icons, gdk_pixbuf_scale_simple(icon, size, size, GDK_INTERP_BILINEAR));
+  }
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
 }
 
 }  // namespace hv::shell::gtk

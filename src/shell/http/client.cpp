@@ -1,6 +1,5 @@
 #include "shell/http/client.h"
 
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -22,18 +21,18 @@ struct UrlCleanup {
   void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
 };
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // The scheme of an absolute address, in lower case; none when `url` does not
 // begin with one.
 std::optional<std::string> url_scheme(std::string_view url) {
   auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
-    return std::nullopt;
-  }
+  if (colon == std::string_view::npos || colon == 0 || !is_ascii_letter(url[0])) return std::nullopt;
   std::string scheme;
   for (char c : url.substr(0, colon)) {
-    auto byte = static_cast<unsigned char>(c);
-    if (!std::isalnum(byte) && c != '+' && c != '-' && c != '.') return std::nullopt;
-    scheme += static_cast<char>(std::tolower(byte));
+    bool allowed = is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!allowed) return std::nullopt;
+    scheme += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return scheme;
 }

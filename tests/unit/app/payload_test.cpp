@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"({"params":"u"})",
              "invalid args `params` for command `download_file`: invalid type: string \"u\", expected struct "
              "DownloadFileParams at line 1 column 13"},
-        Case{R"({"params":{"url":"u","filename":"f"},"params":{"url":"u","filename":"f"}})",
+        Case{R"({"params":["u","f"],"params":["u","f"]})",
              "invalid args `params` for command `download_file`: duplicate field `params` at line 1 column "
-             "45"},
+             "28"},
         Case{R"({"params":{"url":"u","filename":"f"}} x)",
              "invalid args `params` for command `download_file`: trailing characters at line 1 column 39"}));
 
