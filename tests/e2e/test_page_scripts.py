@@ -31,15 +31,15 @@ NoDisplay=true
 class PageScriptsTest(harness.E2ETestCase):
     site_root = harness.FIXTURES / "page_scripts"
 
-    def start(self, query=None, name=None):
-        """Starts the program on index.html (with `query`) and waits for its first load."""
+    def start(self, query=None, name=None, first_report="loaded-1"):
+        """Starts the program on index.html (with `query`) and waits for the page's first report."""
         if query:
             self.site.route("/", lambda handler: (302, {"Location": f"/index.html?{query}"}, b""))
         else:
             self.site.route("/", lambda handler: (302, {"Location": "/index.html"}, b""))
         program = self.start_program(name, env={"LANG": "C.UTF-8"})
         window = program.wait_window()
-        loaded = self.site.wait_report("loaded-1")
+        loaded = self.site.wait_report(first_report)
         return program, window, loaded
 
     def chord(self, window, modifier, key):
@@ -249,8 +249,8 @@ class PageScriptsTest(harness.E2ETestCase):
 
         # A sized pop-up, as sign-in pages open, runs in the main window.
         self.site.clear()
-        program, _, _ = self.start("action=popup-sized")
-        self.assertEqual(self.site.wait_report("next-loaded-1")["path"], "/next.html?popup")
+        program, _, loaded = self.start("action=popup-sized", first_report="next-loaded-1")
+        self.assertEqual(loaded["path"], "/next.html?popup")
         self.assertEqual(program.stop(), 0)
 
 
