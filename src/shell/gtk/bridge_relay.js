@@ -15,7 +15,7 @@
         origin: location.origin,
         operation: String(request.operation),
         cmd: String(payload.cmd ?? ''),
-        args: JSON.stringify(payload.args ?? {}) ?? '{}',
+        args: typeof payload.args === 'string' ? payload.args : '{}',
         fullscreen: Boolean(payload.fullscreen),
         url: String(payload.url ?? ''),
       };

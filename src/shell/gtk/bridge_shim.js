@@ -22,9 +22,20 @@
     pending.set(id, { resolve, reject });
     post({ lumoBridgeRequest: { id, operation, payload } }, '*');
   });
+  const stringify = JSON.stringify;
 
   const bridge = Object.freeze({
-    invoke: (cmd, args) => request('invoke', { cmd: String(cmd), args: args === undefined ? {} : args }),
+    // The arguments cross to the relay as one JSON text: cloning a large
+    // array element by element costs far more than copying one string.
+    invoke: (cmd, args) => {
+      let text;
+      try {
+        text = stringify(args === undefined ? {} : args) ?? '{}';
+      } catch (error) {
+        return Promise.reject(error);
+      }
+      return request('invoke', { cmd: String(cmd), args: text });
+    },
     startDragging: () => request('startDragging', {}),
     isFullscreen: () => request('isFullscreen', {}),
     setFullscreen: (fullscreen) => request('setFullscreen', { fullscreen: Boolean(fullscreen) }),

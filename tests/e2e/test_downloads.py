@@ -1,0 +1,68 @@
+"""Saving files in the real program: a command invoked from the site, a
+response the web view cannot show, and a large download built in the page.
+Each action gives exactly one file in Downloads."""
+
+import time
+
+import harness
+
+FIXTURE = harness.FIXTURES / "downloads"
+STARTED_ZH = "开始下载中~"
+SAVED_ZH = "下载成功，已保存到下载目录~"
+
+
+class DownloadsTest(harness.E2ETestCase):
+    site_root = FIXTURE
+
+    def start(self, action, env=None):
+        self.site.route("/", lambda handler: (302, {"Location": f"/index.html?{action}"}, b""))
+        program = self.start_program(env=env)
+        program.wait_window()
+        return program
+
+    def downloads(self):
+        return sorted(self.home.downloads.iterdir())
+
+    def test_invoke_from_the_site_saves_the_file_with_notices_in_the_users_language(self):
+        program = self.start("invoke", env={"LANG": "zh_CN.UTF-8"})
+        self.assertEqual(self.site.wait_report("reply"), None)
+        self.assertEqual((self.site.wait_report("toast-1"), self.site.wait_report("toast-2")), (STARTED_ZH, SAVED_ZH))
+        saved = self.downloads()
+        self.assertEqual([path.name for path in saved], ["data.bin"])
+        self.assertEqual(saved[0].read_bytes(), (FIXTURE / "files" / "data.bin").read_bytes())
+        self.assertEqual(program.stop(), 0)
+
+    def test_a_document_of_another_host_gets_no_bridge(self):
+        program = self.start("frame")
+        self.assertEqual(self.site.wait_report("loaded"), "object")
+        self.assertEqual(self.site.wait_report("frame-bridge"), "undefined")
+        self.assertEqual(self.downloads(), [])
+        self.assertEqual(program.stop(), 0)
+
+    def test_an_attachment_the_page_scripts_leave_alone_is_saved_once_with_the_sites_cookie(self):
+        self.site.route("/export", lambda handler: (
+            200, {"Content-Type": "text/csv", "Content-Disposition": 'attachment; filename="figures.csv"'}, b"a,b\n1,2\n"))
+        program = self.start("attachment", env={"LANG": "C.UTF-8"})
+        self.assertEqual(self.site.wait_report("toast-2"), "Download successful, saved to download directory~")
+        self.assertIn("session=s1", self.site.wait_request("/export").get("Cookie", ""))
+        saved = self.downloads()
+        self.assertEqual([path.name for path in saved], ["figures.csv"])
+        self.assertEqual(saved[0].read_bytes(), b"a,b\n1,2\n")
+        self.assertEqual(program.stop(), 0)
+
+    def test_a_large_blob_built_in_the_page_arrives_byte_for_byte(self):
+        program = self.start("blob", env={"LANG": "C.UTF-8"})
+        self.site.wait_report("blob-clicked")
+        clicked = time.monotonic()
+        self.assertEqual(self.site.wait_report("toast-2", timeout=120),
+                         "Download successful, saved to download directory~")
+        # Reported for the record, not checked: how long 20 MiB took from click to saved.
+        print(f"\n20 MiB blob download: {time.monotonic() - clicked:.2f} s", flush=True)
+        saved = self.downloads()
+        self.assertEqual([path.name for path in saved], ["big.bin"])
+        self.assertEqual(saved[0].read_bytes(), bytes(i % 251 for i in range(20 * 1024 * 1024)))
+        self.assertEqual(program.stop(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
