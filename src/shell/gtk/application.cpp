@@ -10,6 +10,7 @@
 #include "shell/gtk/paths.h"
 #include "shell/gtk/web_context.h"
 #include "shell/gtk/window_icon.h"
+#include "util.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -78,10 +79,10 @@ std::shared_ptr<Window> Application::get_window(std::string_view label) {
   return found->second;
 }
 
-std::optional<std::filesystem::path> Application::config_dir() { return user_config_dir(); }
+std::optional<std::filesystem::path> Application::config_dir() { return hv::user_config_dir(); }
 
 std::optional<std::filesystem::path> Application::app_config_dir() {
-  auto dir = user_config_dir();
+  auto dir = hv::user_config_dir();
   if (!dir) return std::nullopt;
   return *dir / context_.settings.identifier;
 }

@@ -6,12 +6,6 @@
 
 namespace hv::shell::gtk {
 
-std::optional<std::filesystem::path> user_config_dir() {
-  const char* dir = g_get_user_config_dir();
-  if (!dir || !*dir) return std::nullopt;
-  return std::filesystem::path(dir);
-}
-
 Result<std::filesystem::path> user_download_dir() {
   const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   std::filesystem::path dir =

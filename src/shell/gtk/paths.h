@@ -3,15 +3,11 @@
 // The user's directories as the XDG base directory rules name them.
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 #include "result.h"
 
 namespace hv::shell::gtk {
-
-// $XDG_CONFIG_HOME, else ~/.config; none when GLib knows no such place.
-std::optional<std::filesystem::path> user_config_dir();
 
 // The XDG download directory, else ~/Downloads; created when missing.
 Result<std::filesystem::path> user_download_dir();
