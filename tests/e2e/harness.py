@@ -109,7 +109,13 @@ class Display:
         self.name = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        # openbox's own configuration without the iconify animation, during
+        # which a window's reported position wanders.
+        self._wm_dir = tempfile.TemporaryDirectory(prefix="harbovane-openbox-")
+        rc = Path(self._wm_dir.name) / "rc.xml"
+        rc.write_text(Path("/etc/xdg/openbox/rc.xml").read_text().replace(
+            "<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>"))
+        self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", str(rc)], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0,
                    message="openbox")
@@ -129,6 +135,7 @@ class Display:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        self._wm_dir.cleanup()
 
 
 # --- The site ----------------------------------------------------------------
