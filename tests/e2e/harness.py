@@ -63,7 +63,8 @@ LOCK_FILE = Path(tempfile.gettempdir()) / "harbovane-e2e.lock"
 REPORT_JS = b"""
 window.report = function (key, value) {
   return fetch('http://localhost:18081/report', {
-    method: 'POST', mode: 'no-cors', headers: {'Content-Type': 'text/plain'},
+    // keepalive: a report sent right before the page navigates away still arrives.
+    method: 'POST', mode: 'no-cors', keepalive: true, headers: {'Content-Type': 'text/plain'},
     body: JSON.stringify({key: key, value: value === undefined ? null : value}),
   });
 };

@@ -32,14 +32,6 @@ void run_main_loop_for(guint milliseconds) {
   g_main_loop_unref(loop);
 }
 
-Result<std::string> resolve_address(const std::string& address) {
-  g_autoptr(GError) error = nullptr;
-  g_autofree char* resolved =
-      g_uri_resolve_relative(kContentOrigin, address.c_str(), G_URI_FLAGS_NONE, &error);
-  if (!resolved) return Error{"cannot resolve the address \"" + address + "\": " + error->message};
-  return std::string(resolved);
-}
-
 }  // namespace
 
 Application::Application(ApplicationSpec spec, Context context)
@@ -90,7 +82,7 @@ std::optional<std::filesystem::path> Application::app_config_dir() {
 Result<std::filesystem::path> Application::download_dir() { return user_download_dir(); }
 
 Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settings) {
-  auto address = resolve_address(settings.url);
+  auto address = resolve_content_address(settings.url);
   if (!address) return address.error();
   if (get_window(settings.label)) return Error{"a window labelled \"" + settings.label + "\" exists already"};
 

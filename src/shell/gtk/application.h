@@ -31,11 +31,6 @@ class Application : public App {
   // window, giving WebKit a moment to write what it still holds.
   void run();
 
-  const ApplicationSpec& spec() const { return spec_; }
-  const Context& context() const { return context_; }
-  // Shared by every web view; it owns the website data manager.
-  WebKitWebContext* web_context() const { return web_context_.get(); }
-
   std::shared_ptr<Window> get_window(std::string_view label) override;
   std::optional<std::filesystem::path> config_dir() override;
   std::optional<std::filesystem::path> app_config_dir() override;

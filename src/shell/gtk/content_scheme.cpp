@@ -61,6 +61,14 @@ void serve_cb(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
+Result<std::string> resolve_content_address(const std::string& address) {
+  g_autoptr(GError) error = nullptr;
+  g_autofree char* resolved =
+      g_uri_resolve_relative(kContentOrigin, address.c_str(), G_URI_FLAGS_NONE, &error);
+  if (!resolved) return Error{"cannot resolve the address \"" + address + "\": " + error->message};
+  return std::string(resolved);
+}
+
 std::optional<std::string> content_file_name(std::string_view path) {
   g_autofree char* decoded = g_uri_unescape_string(std::string(path).c_str(), nullptr);
   if (!decoded) return std::nullopt;

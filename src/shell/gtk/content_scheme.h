@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace hv::shell::gtk {
 
 inline constexpr const char* kContentScheme = "lumo";
@@ -16,6 +18,11 @@ inline constexpr const char* kContentOrigin = "lumo://localhost/";
 
 // Serves the content origin in every web view of `context`.
 void register_content_scheme(WebKitWebContext* context);
+
+// A window's start address resolved against the content origin by URI
+// reference resolution: absolute addresses stay as they are, relative ones
+// name the program's own files.
+Result<std::string> resolve_content_address(const std::string& address);
 
 // The embedded file's name for a request path ("/", "/a/b.css"), or none when
 // the path leaves the served tree.

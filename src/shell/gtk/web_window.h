@@ -72,8 +72,6 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   // other widgets (a menu bar) may be packed above it.
   GtkBox* content_box() const { return GTK_BOX(box_); }
   WebKitWebView* web_view() const { return view_.get(); }
-  WebKitUserContentManager* user_content_manager() const { return content_manager_.get(); }
-  const ButtonPress& last_button_press() const { return last_press_; }
 
   const std::string& label() const override { return settings_.label; }
   Result<void> evaluate_script(std::string script) override;

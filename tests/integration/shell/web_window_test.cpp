@@ -162,6 +162,24 @@ TEST(ContentScheme, RequestPathsMapToEmbeddedNames) {
   for (const auto& [path, name] : cases) EXPECT_EQ(content_file_name(path), name) << path;
 }
 
+TEST(ContentScheme, StartAddressesResolveAgainstTheContentOrigin) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://localhost:8081/", "http://localhost:8081/"},
+      {"https://example.org/a?b#c", "https://example.org/a?b#c"},
+      {"index.html", "lumo://localhost/index.html"},
+      {"/docs/page.html?x=1", "lumo://localhost/docs/page.html?x=1"},
+      {"../up.html", "lumo://localhost/up.html"},
+      {"", "lumo://localhost/"},
+      {"//otherhost/x", "lumo://otherhost/x"},
+  };
+  for (const auto& [address, resolved] : cases) {
+    auto result = resolve_content_address(address);
+    ASSERT_TRUE(result) << address << ": " << result.error().message;
+    EXPECT_EQ(*result, resolved) << address;
+  }
+  EXPECT_FALSE(resolve_content_address("http://[broken/"));
+}
+
 TEST(ContentScheme, TypesByExtension) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"index.html", "text/html; charset=utf-8"},
