@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Start-up time: from starting the process to the start page's load event,
-for harbovane and for the smallest WebKitGTK program, each run with a fresh
-home on its own Xvfb display, as the window tests run them.
+"""Start-up time, from starting the process to the start page's load event, and
+memory (PSS of the program and its WebKit processes a few seconds after load),
+for harbovane and for the smallest WebKitGTK program, alternating, each run
+with a fresh home on one Xvfb display, as the window tests run them.
 
     scripts/build && bench/startup.py [--runs 10] [--build build]
 
@@ -20,35 +21,59 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import harness  # noqa: E402
 
 
-def measure(display, site, command, runs):
-    seconds = []
-    for run in range(runs):
-        home = harness.Home()
-        env = dict(display.env, **home.env(), DBUS_SESSION_BUS_ADDRESS="disabled:", NO_AT_BRIDGE="1",
-                   WEBKIT_DISABLE_COMPOSITING_MODE="1")
-        site.clear()
-        started = time.monotonic()
-        program = harness.Program(display, command[0], env, home.path, args=command[1:])
+def session_pss_kib(session):
+    """The proportional set size of every process in `session` (the program
+    and the WebKit processes it started), in KiB."""
+    total = 0
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
         try:
-            site.wait_report("loaded", timeout=60)
-            seconds.append(time.monotonic() - started)
-        finally:
-            program.stop()
-            program.close()
-            home.remove()
-    return seconds
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+            if int(fields[3]) != session:
+                continue
+            for line in (entry / "smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except (OSError, IndexError, ValueError):
+            continue  # the process ended meanwhile
+    return total
 
 
-def describe(name, seconds):
-    ms = [value * 1000 for value in seconds]
-    spread = statistics.stdev(ms) if len(ms) > 1 else 0.0
-    print(f"{name:>18}: mean {statistics.mean(ms):7.1f} ms ± {spread:5.1f}   median {statistics.median(ms):7.1f}"
-          f"   min {min(ms):7.1f}   max {max(ms):7.1f}   ({len(ms)} runs)")
+def measure_once(display, site, command, settle):
+    """(seconds from start to the page's load event, PSS in KiB `settle` seconds later)."""
+    home = harness.Home()
+    env = dict(display.env, **home.env(), DBUS_SESSION_BUS_ADDRESS="disabled:", NO_AT_BRIDGE="1",
+               WEBKIT_DISABLE_COMPOSITING_MODE="1")
+    site.clear()
+    started = time.monotonic()
+    program = harness.Program(display, command[0], env, home.path, args=command[1:])
+    try:
+        site.wait_report("loaded", timeout=60)
+        seconds = time.monotonic() - started
+        time.sleep(settle)
+        return seconds, session_pss_kib(program.pid)
+    finally:
+        program.stop()
+        program.close()
+        home.remove()
+
+
+def describe(name, samples, baseline=None):
+    ms = [seconds * 1000 for seconds, _ in samples]
+    mib = [kib / 1024 for _, kib in samples]
+    line = (f"{name:>18}: start-up median {statistics.median(ms):7.1f} ms (min {min(ms):.1f}, max {max(ms):.1f})"
+            f"   PSS median {statistics.median(mib):6.1f} MiB   ({len(samples)} runs)")
+    if baseline:
+        line += (f"   ratios {statistics.median(ms) / statistics.median([s * 1000 for s, _ in baseline]):.2f}"
+                 f" / {statistics.median(mib) / statistics.median([k / 1024 for _, k in baseline]):.2f}")
+    print(line, flush=True)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--settle", type=float, default=3.0, help="seconds after load before PSS is read")
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
     programs = {
@@ -60,9 +85,16 @@ def main():
     site = None
     try:
         site = harness.Site(harness.FIXTURES / "basic")
+        samples = {name: [] for name in programs}
         for name, command in programs.items():
-            measure(display, site, command, 1)  # warm the file cache
-            describe(name, measure(display, site, command, options.runs))
+            measure_once(display, site, command, 0)  # warm the file cache
+        # Alternating, so that a change in the machine's load hits both alike.
+        for _ in range(options.runs):
+            for name, command in programs.items():
+                samples[name].append(measure_once(display, site, command, options.settle))
+        baseline = samples["WebKitGTK baseline"]
+        describe("WebKitGTK baseline", baseline)
+        describe("harbovane", samples["harbovane"], baseline)
     finally:
         if site:
             site.close()
