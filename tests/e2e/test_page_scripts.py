@@ -128,6 +128,25 @@ class PageScriptsTest(harness.E2ETestCase):
         harness.wait_until(lambda: fullscreen not in self.x.net_wm_state(window), message="full screen to end")
         self.assertEqual(program.stop(), 0)
 
+    def test_shortcuts_in_a_text_field_the_case_of_a_key_and_the_zoom_kept_through_a_restart(self):
+        program, window, loaded = self.start()
+        self.click(window, loaded, "field")
+        self.chord(window, "ctrl", "equal")
+        report = self.site.wait_report("keyup-1")
+        self.assertEqual((report["zoom"], report["stored"], report["cancelled"]), ("110%", "110%", True))
+        # Ctrl+Shift+R releases "R", which is not the reload shortcut "r".
+        self.x.activate(window)
+        self.display.run("xdotool", "keydown", "ctrl", "keydown", "shift", "key", "r", "keyup", "shift", "keyup", "ctrl")
+        report = self.site.wait_report("keyup-2")
+        self.assertEqual((report["key"], report["ctrl"], report["cancelled"], report["zoom"]),
+                         ("R", True, False, "110%"))
+        self.assertEqual(program.stop(), 0)
+
+        self.site.clear()
+        program, _, loaded = self.start()
+        self.assertEqual((loaded["zoom"], loaded["stored"]), ("110%", "110%"))
+        self.assertEqual(program.stop(), 0)
+
     def test_url_dialog_escape_keeps_text_and_enter_navigates(self):
         program, window, loaded = self.start()
         self.click(window, loaded, "dialog")
