@@ -136,7 +136,8 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual((report["zoom"], report["stored"], report["cancelled"]), ("110%", "110%", True))
         # Ctrl+Shift+R releases "R", which is not the reload shortcut "r".
         self.x.activate(window)
-        self.display.run("xdotool", "keydown", "ctrl", "keydown", "shift", "key", "r", "keyup", "shift", "keyup", "ctrl")
+        self.display.run("xdotool", "keydown", "ctrl", "keydown", "shift", "key", "r",
+                         "keyup", "shift", "keyup", "ctrl")
         report = self.site.wait_report("keyup-2")
         self.assertEqual((report["key"], report["ctrl"], report["cancelled"], report["zoom"]),
                          ("R", True, False, "110%"))
