@@ -34,14 +34,17 @@ class WebWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { gtk_init(nullptr, nullptr); }
 
-  std::shared_ptr<WebWindow> open(const std::string& uri, double width = 640, double height = 480) {
+  std::shared_ptr<WebWindow> open(const std::string& uri, double width = 640, double height = 480,
+                                  std::vector<std::string> scripts = {}) {
     WindowSettings settings;
     settings.label = "lumo";
     settings.visible = true;
     settings.width = width;
     settings.height = height;
+    settings.initialization_scripts = std::move(scripts);
     auto window = std::make_shared<WebWindow>(context_.get(), settings,
                                               WebWindow::Handlers{[](WebWindow&) { return true; }, nullptr});
+    window->add_initialization_scripts();
     g_signal_connect(window->web_view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer finished) {
                        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(finished) = true;
@@ -112,6 +115,25 @@ TEST_F(WebWindowTest, ScriptsFromManyThreadsRunInTheOrderEachThreadSentThem) {
   ASSERT_TRUE(window->evaluate_script("window.done = true;"));
   ASSERT_TRUE(run_until([&] { return evaluate(*window, "window.done === true") == "true"; }));
   EXPECT_EQ(evaluate(*window, "window.seen"), expected);
+}
+
+TEST_F(WebWindowTest, InitializationScriptsRunInOrderBeforeThePageInEveryFrame) {
+  // Each document records the order in which the scripts ran, then its own
+  // script; the frame hands its record to the top document.
+  const std::vector<std::string> scripts = {"window.ran = ['first'];", "window.ran.push('second');"};
+  const std::string frame =
+      "<script>window.ran.push('page'); parent.postMessage(window.ran.join(), '*');</script>";
+  char* escaped_frame = g_uri_escape_string(frame.c_str(), nullptr, FALSE);
+  const std::string top = "<script>window.ran.push('page'); window.frameRan = null;"
+                          "addEventListener('message', (event) => { window.frameRan = event.data; });</script>"
+                          "<iframe src=\"data:text/html," + std::string(escaped_frame) + "\"></iframe>";
+  g_free(escaped_frame);
+  char* escaped_top = g_uri_escape_string(top.c_str(), nullptr, FALSE);
+  auto window = open(std::string("data:text/html,") + escaped_top, 640, 480, scripts);
+  g_free(escaped_top);
+  EXPECT_EQ(evaluate(*window, "window.ran"), R"(["first","second","page"])");
+  ASSERT_TRUE(run_until([&] { return evaluate(*window, "window.frameRan") != "null"; }));
+  EXPECT_EQ(evaluate(*window, "window.frameRan"), R"("first,second,page")");
 }
 
 TEST_F(WebWindowTest, AGoneWindowRefusesScriptsAndRequests) {
