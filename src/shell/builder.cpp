@@ -58,32 +58,32 @@ WindowBuilder& WindowBuilder::title_bar_transparent(bool transparent) {
 Result<std::shared_ptr<Window>> WindowBuilder::build() { return app_.create_window(std::move(settings_)); }
 
 ApplicationBuilder& ApplicationBuilder::menu(Menu menu) {
-  spec_.menu = std::move(menu);
+  parts_.menu = std::move(menu);
   return *this;
 }
 
 ApplicationBuilder& ApplicationBuilder::on_menu_event(std::function<void(const MenuEvent&)> handler) {
-  spec_.menu_event_handler = std::move(handler);
+  parts_.menu_event_handler = std::move(handler);
   return *this;
 }
 
 ApplicationBuilder& ApplicationBuilder::add_on(AddOn add_on) {
-  spec_.add_ons.push_back(std::move(add_on));
+  parts_.add_ons.push_back(std::move(add_on));
   return *this;
 }
 
 ApplicationBuilder& ApplicationBuilder::command_handler(std::function<void(App&, CommandCall)> handler) {
-  spec_.command_handler = std::move(handler);
+  parts_.command_handler = std::move(handler);
   return *this;
 }
 
 ApplicationBuilder& ApplicationBuilder::setup(std::function<void(App&)> hook) {
-  spec_.setup = std::move(hook);
+  parts_.setup = std::move(hook);
   return *this;
 }
 
 ApplicationBuilder& ApplicationBuilder::on_window_event(std::function<void(WindowEvent&)> handler) {
-  spec_.window_event_handler = std::move(handler);
+  parts_.window_event_handler = std::move(handler);
   return *this;
 }
 

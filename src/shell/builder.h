@@ -64,7 +64,7 @@ struct AddOn {
   std::function<void(App&)> exit;                       // after the event loop ended
 };
 
-struct ApplicationSpec {
+struct ApplicationParts {
   std::optional<Menu> menu;
   std::function<void(const MenuEvent&)> menu_event_handler;
   std::vector<AddOn> add_ons;
@@ -93,7 +93,7 @@ class ApplicationBuilder {
   Result<void> run(Context context);
 
  private:
-  ApplicationSpec spec_;
+  ApplicationParts parts_;
 };
 
 }  // namespace hv::shell

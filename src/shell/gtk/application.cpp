@@ -34,8 +34,8 @@ void run_main_loop_for(guint milliseconds) {
 
 }  // namespace
 
-Application::Application(ApplicationSpec spec, Context context)
-    : spec_(std::move(spec)),
+Application::Application(ApplicationParts parts, Context context)
+    : parts_(std::move(parts)),
       context_(std::move(context)),
       web_context_(create_web_context(context_.settings.identifier)),
       web_downloads_(web_context_.get(), *this) {
@@ -49,15 +49,15 @@ void Application::run() {
     // Installed first: a signal during start-up ends the program in order too,
     // as soon as the event loop runs.
     ExitSignals signals([this] { exit(); });
-    for (auto& add_on : spec_.add_ons) {
+    for (auto& add_on : parts_.add_ons) {
       if (add_on.initialize) add_on.initialize(*this);
     }
-    if (spec_.setup) spec_.setup(*this);
+    if (parts_.setup) parts_.setup(*this);
     running_ = true;
     gtk_main();
     running_ = false;
   }
-  for (auto& add_on : spec_.add_ons) {
+  for (auto& add_on : parts_.add_ons) {
     if (add_on.exit) add_on.exit(*this);
   }
   close_all_windows();
@@ -90,7 +90,7 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
                                [this](WebWindow& window) { window_destroyed(window); }};
   auto window = std::make_shared<WebWindow>(web_context_.get(), std::move(settings), std::move(handlers));
   window->install_page_bridge(context_.settings.remote_access, [this](CommandCall call) {
-    if (spec_.command_handler) return spec_.command_handler(*this, std::move(call));
+    if (parts_.command_handler) return parts_.command_handler(*this, std::move(call));
     call.reply("command " + call.name + " not found");
   });
   window->add_initialization_scripts();
@@ -99,7 +99,7 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
     std::lock_guard lock(mutex_);
     windows_.emplace(window->label(), window);
   }
-  for (auto& add_on : spec_.add_ons) {
+  for (auto& add_on : parts_.add_ons) {
     if (add_on.window_created) add_on.window_created(*this, *window);
   }
   window->load(*address);
@@ -107,14 +107,14 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
 }
 
 void Application::install_menu_bar(const std::shared_ptr<WebWindow>& window) {
-  if (!spec_.menu) return;
+  if (!parts_.menu) return;
   std::weak_ptr<WebWindow> weak = window;
   window->install_menu_bar(
-      *spec_.menu, MenuBarActions{
+      *parts_.menu, MenuBarActions{
                        .custom =
                            [this, weak](const std::string& id) {
                              auto target = weak.lock();
-                             if (target && spec_.menu_event_handler) spec_.menu_event_handler(MenuEvent{id, target});
+                             if (target && parts_.menu_event_handler) parts_.menu_event_handler(MenuEvent{id, target});
                            },
                        .native =
                            [this, weak](NativeRole role) {
@@ -135,11 +135,11 @@ gboolean Application::quit_cb(gpointer) {
 }
 
 bool Application::close_requested(WebWindow& window) {
-  for (auto& add_on : spec_.add_ons) {
+  for (auto& add_on : parts_.add_ons) {
     if (add_on.close_requested) add_on.close_requested(window);
   }
   WindowEvent event{WindowEventKind::CloseRequested, window};
-  if (spec_.window_event_handler) spec_.window_event_handler(event);
+  if (parts_.window_event_handler) parts_.window_event_handler(event);
   return event.prevent_close;
 }
 

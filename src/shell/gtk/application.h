@@ -21,7 +21,7 @@ namespace hv::shell::gtk {
 class Application : public App {
  public:
   // GTK must be initialised already.
-  Application(ApplicationSpec spec, Context context);
+  Application(ApplicationParts parts, Context context);
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -46,7 +46,7 @@ class Application : public App {
   void window_destroyed(WebWindow& window);
   void close_all_windows();
 
-  ApplicationSpec spec_;
+  ApplicationParts parts_;
   Context context_;
   GObjectPtr<WebKitWebContext> web_context_;
   WebDownloads web_downloads_;

@@ -14,7 +14,7 @@ Result<void> ApplicationBuilder::run(Context context) {
   // The program name names WebKit's and GLib's per-application folders.
   g_set_prgname(context.settings.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display (is DISPLAY set?)"};
-  gtk::Application application(std::move(spec_), std::move(context));
+  gtk::Application application(std::move(parts_), std::move(context));
   application.run();
   return {};
 }
