@@ -1,8 +1,9 @@
 #include "shell/bridge_access.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
+
+#include "ascii.h"
 
 namespace hv::shell {
 namespace {
@@ -11,12 +12,6 @@ struct Origin {
   std::string scheme;
   std::string host;
 };
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 // Splits "scheme://host[:port]"; anything with a path, user info or an empty
 // host is not an origin.
@@ -34,7 +29,7 @@ std::optional<Origin> parse_origin(std::string_view origin) {
     host = host.substr(0, colon);
   }
   if (host.empty()) return std::nullopt;
-  return Origin{lower(origin.substr(0, separator)), lower(host)};
+  return Origin{ascii_lower(origin.substr(0, separator)), ascii_lower(host)};
 }
 
 bool names_window(const RemoteAccessRule& rule, std::string_view label) {
@@ -47,10 +42,10 @@ bool bridge_call_allowed(const std::vector<RemoteAccessRule>& rules, std::string
                          std::string_view origin) {
   const auto parsed = parse_origin(origin);
   if (!parsed) return false;
-  const bool own = lower(origin) == kOwnOrigin;
+  const bool own = ascii_lower(origin) == kOwnOrigin;
   return std::ranges::any_of(rules, [&](const RemoteAccessRule& rule) {
     if (!rule.enable_page_bridge || !names_window(rule, label)) return false;
-    return own || (parsed->scheme == lower(rule.scheme) && parsed->host == lower(rule.domain));
+    return own || (parsed->scheme == ascii_lower(rule.scheme) && parsed->host == ascii_lower(rule.domain));
   });
 }
 
@@ -59,7 +54,7 @@ std::vector<std::string> bridge_url_patterns(const std::vector<RemoteAccessRule>
   std::vector<std::string> patterns;
   for (const auto& rule : rules) {
     if (!rule.enable_page_bridge || !names_window(rule, label)) continue;
-    patterns.push_back(lower(rule.scheme) + "://" + lower(rule.domain) + "/*");
+    patterns.push_back(ascii_lower(rule.scheme) + "://" + ascii_lower(rule.domain) + "/*");
   }
   if (!patterns.empty()) patterns.push_back(std::string(kOwnOrigin) + "/*");
   return patterns;

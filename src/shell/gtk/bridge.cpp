@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ascii.h"
 #include "embedded.h"
 #include "shell/bridge_access.h"
 #include "shell/gtk/gobject_ptr.h"
@@ -65,8 +66,7 @@ bool may_open_outside(const std::string& url) {
   GMallocPtr<char> scheme(g_uri_parse_scheme(url.c_str()));
   if (!scheme) return false;
   constexpr std::array<std::string_view, 4> kSchemes = {"http", "https", "mailto", "tel"};
-  std::string lower(scheme.get());
-  for (auto& c : lower) c = g_ascii_tolower(c);
+  const auto lower = ascii_lower(scheme.get());
   for (auto allowed : kSchemes) {
     if (lower == allowed) return true;
   }

@@ -6,14 +6,10 @@
 #include <variant>
 #include <vector>
 
+#include "ascii.h"
+
 namespace hv::shell::gtk {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = g_ascii_tolower(c);
-  return out;
-}
 
 struct RoleItem {
   const char* label;
@@ -129,7 +125,7 @@ std::optional<std::string> gtk_accelerator(std::string_view accelerator) {
   // past the start lets "Ctrl++" name the plus key.
   for (auto plus = accelerator.find('+', 1); plus != std::string_view::npos;
        plus = accelerator.find('+', start + 1)) {
-    const auto modifier = lower(accelerator.substr(start, plus - start));
+    const auto modifier = ascii_lower(accelerator.substr(start, plus - start));
     if (modifier == "cmdorctrl" || modifier == "commandorcontrol" || modifier == "ctrl" || modifier == "control") {
       result += "<Control>";
     } else if (modifier == "shift") {
@@ -149,9 +145,9 @@ std::optional<std::string> gtk_accelerator(std::string_view accelerator) {
     const char* name = gdk_keyval_name(gdk_unicode_to_keyval(static_cast<guint32>(g_ascii_tolower(key[0]))));
     if (!name) return std::nullopt;
     key = name;
-  } else if (lower(key) == "enter") {
+  } else if (ascii_lower(key) == "enter") {
     key = "Return";
-  } else if (lower(key) == "esc") {
+  } else if (ascii_lower(key) == "esc") {
     key = "Escape";
   }
   result += key;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "support/main_loop.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -127,9 +128,7 @@ class BridgeTest : public testing::Test {
 
   template <class Done>
   void spin_until(Done done) {
-    const auto deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;  // a hang guard, not a speed check
-    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-    ASSERT_TRUE(done()) << "the web view did not answer";
+    ASSERT_TRUE(test::run_main_loop_until(done)) << "the web view did not answer";
   }
 
   PageServer server_;

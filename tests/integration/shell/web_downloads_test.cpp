@@ -15,6 +15,7 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "support/fake_app.h"
 #include "support/http_server.h"
+#include "support/main_loop.h"
 #include "support/temp_home.h"
 #include "util.h"
 
@@ -62,10 +63,7 @@ class WebDownloadsTest : public testing::Test {
   // Opens `path` in the view and waits until `notices` toasts were shown.
   void download(const std::string& path, std::size_t notices) {
     webkit_web_view_load_uri(view_.get(), server_.url(path).c_str());
-    const auto deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;  // a hang guard, not a speed check
-    while (window_->scripts().size() < notices && g_get_monotonic_time() < deadline) {
-      g_main_context_iteration(nullptr, TRUE);
-    }
+    test::run_main_loop_until([&] { return window_->scripts().size() >= notices; });
     ASSERT_EQ(window_->scripts().size(), notices);
   }
 

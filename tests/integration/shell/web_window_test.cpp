@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,22 +12,13 @@
 
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/web_context.h"
+#include "support/main_loop.h"
 #include "support/temp_home.h"
 
 namespace hv::shell::gtk {
 namespace {
 
-// Runs the main loop until `done` holds; fails the test after 20 s instead of hanging.
-template <class Predicate>
-bool run_until(Predicate done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test::run_main_loop_until;
 
 class WebWindowTest : public testing::Test {
  protected:
@@ -51,7 +41,7 @@ class WebWindowTest : public testing::Test {
                      }),
                      &load_finished_);
     window->load(uri);
-    EXPECT_TRUE(run_until([&] { return load_finished_; })) << "the page did not load";
+    EXPECT_TRUE(run_main_loop_until([&] { return load_finished_; })) << "the page did not load";
     return window;
   }
 
@@ -77,7 +67,7 @@ class WebWindowTest : public testing::Test {
           out->done = true;
         },
         &outcome);
-    EXPECT_TRUE(run_until([&] { return outcome.done; }));
+    EXPECT_TRUE(run_main_loop_until([&] { return outcome.done; }));
     return outcome.json;
   }
 
@@ -113,7 +103,7 @@ TEST_F(WebWindowTest, ScriptsFromManyThreadsRunInTheOrderEachThreadSentThem) {
   expected += "}";
   // Posted after every thread's scripts, so it runs after them.
   ASSERT_TRUE(window->evaluate_script("window.done = true;"));
-  ASSERT_TRUE(run_until([&] { return evaluate(*window, "window.done === true") == "true"; }));
+  ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "window.done === true") == "true"; }));
   EXPECT_EQ(evaluate(*window, "window.seen"), expected);
 }
 
@@ -132,7 +122,7 @@ TEST_F(WebWindowTest, InitializationScriptsRunInOrderBeforeThePageInEveryFrame) 
   auto window = open(std::string("data:text/html,") + escaped_top, 640, 480, scripts);
   g_free(escaped_top);
   EXPECT_EQ(evaluate(*window, "window.ran"), R"(["first","second","page"])");
-  ASSERT_TRUE(run_until([&] { return evaluate(*window, "window.frameRan") != "null"; }));
+  ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "window.frameRan") != "null"; }));
   EXPECT_EQ(evaluate(*window, "window.frameRan"), R"("first,second,page")");
 }
 
@@ -147,7 +137,7 @@ TEST_F(WebWindowTest, AGoneWindowRefusesScriptsAndRequests) {
 
 TEST_F(WebWindowTest, SizeAndMonitorsInPhysicalPixels) {
   auto window = open("lumo://localhost/index.html", 640, 480);
-  ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->gtk_window())); }));
+  ASSERT_TRUE(run_main_loop_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->gtk_window())); }));
   auto size = window->inner_size();
   ASSERT_TRUE(size);
   EXPECT_EQ(size->width, 640u);
@@ -171,7 +161,7 @@ TEST_F(WebWindowTest, ContentOriginServesEmbeddedFilesWithTheirTypes) {
   ASSERT_TRUE(window->evaluate_script(
       "fetch('/no-such-file.js').then(r => window.missing = r.status, e => window.missing = String(e));"
       "fetch('/style.css').then(r => window.css = r.headers.get('Content-Type'));"));
-  ASSERT_TRUE(run_until([&] { return evaluate(*window, "window.missing && window.css ? 1 : 0") == "1"; }));
+  ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "window.missing && window.css ? 1 : 0") == "1"; }));
   EXPECT_EQ(evaluate(*window, "[window.missing, window.css]"), "[404,\"text/css; charset=utf-8\"]");
 }
 
