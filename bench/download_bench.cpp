@@ -48,6 +48,9 @@ struct Setup {
   test::FakeApp app;
   test::HttpServer server;
   std::string url;
+  runtime::TaskPool tasks{2};
+  http::CurlClient http;
+  Services services{http, tasks};
 };
 
 void BM_download_file(benchmark::State& state) {
@@ -57,7 +60,7 @@ void BM_download_file(benchmark::State& state) {
   double base = peak_rss_mib();
   for (auto _ : state) {
     std::promise<std::optional<std::string>> reply;
-    download_file(setup.app, {setup.url, "big.bin"},
+    download_file(setup.app, setup.services, {setup.url, "big.bin"},
                   [&](std::optional<std::string> error) { reply.set_value(std::move(error)); });
     if (auto error = reply.get_future().get()) state.SkipWithError(error->c_str());
     state.PauseTiming();

@@ -1,7 +1,7 @@
 # harbovane_embed(<target> NAMESPACE <ns> FILES <name>=<path>...)
 # Compiles files into an object library <target> as byte arrays, reachable
 # through embedded_file(std::string_view name) in namespace <ns> (see
-# src/embedded.h). Regenerated whenever one of the files changes.
+# src/base/embedded.h). Regenerated whenever one of the files changes.
 function(harbovane_embed target)
   cmake_parse_arguments(ARG "" "NAMESPACE" "FILES" ${ARGN})
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
@@ -19,5 +19,5 @@ function(harbovane_embed target)
     COMMENT "Embedding ${target}"
     VERBATIM)
   add_library(${target} OBJECT "${out}")
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${target} PRIVATE harbovane_base)
 endfunction()

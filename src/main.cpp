@@ -1,16 +1,23 @@
-// The program's entry point: loads the configuration, registers the hooks and
-// handlers with the shell, and hands the main thread to its event loop.
+// The program's entry point: loads the configuration, creates the services,
+// registers the hooks and handlers with the GTK shell, and hands the main
+// thread to its event loop.
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "app/config.h"
 #include "app/invoke.h"
 #include "app/menu.h"
+#include "app/startup.h"
+#include "app/web_download.h"
 #include "app/window.h"
-#include "fatal.h"
+#include "base/fatal.h"
+#include "services/http/client.h"
+#include "services/task_pool.h"
+#include "services/window_state/add_on.h"
 #include "shell/builder.h"
-#include "shell/window_state/add_on.h"
-#include "util.h"
+#include "shell_gtk/run.h"
 
 namespace hv {
 namespace {
@@ -36,13 +43,24 @@ void run_app() {
   auto [config, settings] = get_lumo_config();
   get_data_dir(settings);
 
+  runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
+  http::CurlClient http;
+
   shell::ApplicationBuilder builder;
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
-  builder.add_on(shell::window_state::make_window_state_add_on(shell::window_state::kAllFlags));
-  builder.command_handler(handle_command)
+  builder.add_on(window_state::make_window_state_add_on(window_state::kAllFlags));
+  // Command tasks use the application, which ends with the event loop: the
+  // transfers still running are cancelled and every queued task finishes
+  // before it goes.
+  builder.add_on(shell::AddOn{.exit = [&](shell::App&) {
+    http.stop();
+    tasks.shutdown();
+  }});
+  builder.command_handler(make_command_handler(Services{http, tasks}))
+      .on_web_download(save_web_download)
       .setup([config = std::move(config)](shell::App& app) mutable { setup(app, std::move(config)); })
       .on_window_event(on_window_event);
-  if (auto ran = builder.run(shell::Context{std::move(settings)}); !ran) {
+  if (auto ran = shell::gtk::run(std::move(builder).build(), shell::Context{std::move(settings)}); !ran) {
     fatal("Failed to run the application: " + ran.error().message);
   }
 }

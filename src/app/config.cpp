@@ -1,7 +1,7 @@
 #include "app/config.h"
 
-#include "json/reader.h"
-#include "json/record.h"
+#include "base/json/reader.h"
+#include "base/json/record.h"
 
 namespace hv {
 namespace {

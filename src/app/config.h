@@ -1,14 +1,16 @@
 #pragma once
 
 // The compiled-in configuration: what the application shows (LumoConfig) and
-// how the shell is set up (ShellSettings). Read once at start-up, then immutable.
+// how the shell is set up (ShellSettings, declared by the shell). Read once at
+// start-up, then immutable.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "base/result.h"
+#include "shell/settings.h"
 
 namespace hv {
 
@@ -38,26 +40,6 @@ struct LumoConfig {
   PlatformSpecific<std::string> user_agent;
   PlatformSpecific<bool> menu;
   PlatformSpecific<bool> system_tray;
-};
-
-// One rule of the command-bridge access: pages of `domain` shown in one of
-// `windows` may use the command bridge (and the page bridge when enabled).
-struct RemoteAccessRule {
-  std::string scheme;
-  std::string domain;
-  std::vector<std::string> windows;
-  bool enable_page_bridge = false;
-};
-
-struct ShellSettings {
-  std::optional<std::string> product_name;
-  std::string version;
-  std::string identifier;  // bundle identifier
-  std::vector<RemoteAccessRule> remote_access;
-  std::vector<std::string> file_scope;  // "$DOWNLOAD/*"
-  std::string tray_icon;
-  std::string frontend_dist;
-  bool global_page_bridge = false;
 };
 
 // Decode the two documents strictly: unknown keys are skipped, a missing,

@@ -2,15 +2,9 @@
 
 #include <utility>
 
-namespace hv {
+#include "app/naming.h"
 
-std::string safe_file_name(std::string_view name) {
-  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) {
-    return "download";
-  }
-  return std::string(name);
-}
+namespace hv {
 
 Result<DownloadTarget> choose_download_target(shell::App& app, std::string_view filename) {
   auto dir = app.download_dir();
@@ -19,8 +13,8 @@ Result<DownloadTarget> choose_download_target(shell::App& app, std::string_view 
   return DownloadTarget{std::move(dir.value()), std::move(path)};
 }
 
-void notify_download(const std::shared_ptr<shell::Window>& window, NoticeKind kind) {
-  if (window) show_toast(*window, get_download_message(kind));
+Result<std::string> commit_download(PendingFile& file, std::string path) {
+  return file.commit(std::move(path), check_file_or_append);
 }
 
 }  // namespace hv

@@ -6,12 +6,10 @@
 #include <utility>
 
 #include "app/download_target.h"
+#include "app/notice.h"
 #include "app/payload.h"
-#include "app/pending_file.h"
 #include "app/window.h"
-#include "shell/http/client.h"
-#include "shell/runtime/task_pool.h"
-#include "util.h"
+#include "services/pending_file.h"
 
 namespace hv {
 namespace {
@@ -28,7 +26,7 @@ void finish_download(const std::shared_ptr<shell::Window>& window, PendingFile& 
     notify_download(window, NoticeKind::Failed);
     return done(status.error().message);
   }
-  if (auto saved = file.commit(path); !saved) {
+  if (auto saved = commit_download(file, path); !saved) {
     notify_download(window, NoticeKind::Failed);
     return done(saved.error().message);
   }
@@ -36,11 +34,11 @@ void finish_download(const std::shared_ptr<shell::Window>& window, PendingFile& 
   done(std::nullopt);
 }
 
-void run_call(shell::App& app, shell::CommandCall call) {
+void run_call(shell::App& app, const Services& services, shell::CommandCall call) {
   if (call.name == kDownloadFile) {
     auto params = decode_download_file_args(call.name, call.args);
     if (!params) return call.reply(params.error().message);
-    download_file(app, std::move(params.value()), std::move(call.reply));
+    download_file(app, services, std::move(params.value()), std::move(call.reply));
     return;
   }
   auto params = decode_binary_download_args(call.name, call.args);
@@ -52,8 +50,8 @@ void run_call(shell::App& app, shell::CommandCall call) {
 
 }  // namespace
 
-void download_file(shell::App& app, DownloadFileParams params, CommandDone done) {
-  auto window = app.get_window(kMainWindowLabel);
+void download_file(shell::App& app, const Services& services, DownloadFileParams params, CommandDone done) {
+  auto window = app.find_window(kMainWindowLabel);
   notify_download(window, NoticeKind::Started);
   auto fail = [&](const Error& error) {
     notify_download(window, NoticeKind::Failed);
@@ -68,17 +66,18 @@ void download_file(shell::App& app, DownloadFileParams params, CommandDone done)
   // The body goes to disk as it arrives, on the network thread; the end of
   // the download is file work again and goes back to the worker pool.
   auto file = std::make_shared<PendingFile>(std::move(created.value()));
-  http::shared_http_client().get(
+  services.http.get(
       params.url, [file](std::string_view piece) { return file->write(piece); },
-      [window, file, path = std::move(destination->path), done = std::move(done)](Result<long> status) {
-        runtime::shared_task_pool().spawn([window, file, path, status = std::move(status), done] {
+      [&tasks = services.tasks, window, file, path = std::move(destination->path),
+       done = std::move(done)](Result<long> status) {
+        tasks.spawn([window, file, path, status = std::move(status), done] {
           finish_download(window, *file, path, status, done);
         });
       });
 }
 
 std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownloadParams params) {
-  auto window = app.get_window(kMainWindowLabel);
+  auto window = app.find_window(kMainWindowLabel);
   notify_download(window, NoticeKind::Started);
   auto saved = [&]() -> Result<std::string> {
     auto destination = choose_download_target(app, params.filename);
@@ -89,7 +88,7 @@ std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownlo
     if (auto written = file->write(std::string_view(bytes, params.binary.size())); !written) {
       return written.error();
     }
-    return file->commit(std::move(destination->path));
+    return commit_download(*file, std::move(destination->path));
   }();
   if (!saved) {
     notify_download(window, NoticeKind::Failed);
@@ -99,13 +98,15 @@ std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownlo
   return std::nullopt;
 }
 
-void handle_command(shell::App& app, shell::CommandCall call) {
-  if (call.name != kDownloadFile && call.name != kDownloadFileByBinary) {
-    call.reply("command " + call.name + " not found");
-    return;
-  }
-  runtime::shared_task_pool().spawn(
-      [&app, call = std::move(call)]() mutable { run_call(app, std::move(call)); });
+std::function<void(shell::App&, shell::CommandCall)> make_command_handler(Services services) {
+  return [services](shell::App& app, shell::CommandCall call) {
+    if (call.name != kDownloadFile && call.name != kDownloadFileByBinary) {
+      call.reply("command " + call.name + " not found");
+      return;
+    }
+    services.tasks.spawn(
+        [&app, services, call = std::move(call)]() mutable { run_call(app, services, std::move(call)); });
+  };
 }
 
 }  // namespace hv

@@ -9,10 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "services/http/client.h"
+#include "services/task_pool.h"
 #include "shell/app.h"
 #include "shell/builder.h"
 
 namespace hv {
+
+// What the commands work with, created by the program and handed in; they
+// outlive every command call.
+struct Services {
+  http::Client& http;
+  runtime::TaskPool& tasks;
+};
 
 struct DownloadFileParams {
   std::string url;
@@ -31,15 +40,15 @@ using CommandDone = std::function<void(std::optional<std::string> error)>;
 // Fetches `params.url` (http and https only) and saves the body in the
 // Downloads directory under a free name. Returns once the request is under
 // way; `done` runs when the download has ended, on a worker thread.
-void download_file(shell::App& app, DownloadFileParams params, CommandDone done);
+void download_file(shell::App& app, const Services& services, DownloadFileParams params, CommandDone done);
 
 // Saves `params.binary` in the Downloads directory under a free name. Returns
 // nothing on success, else the error text.
 std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownloadParams params);
 
 // The native command handler: runs download_file and download_file_by_binary
-// as detached tasks and replies with their outcome; any other name is answered
-// "command NAME not found". Returns at once.
-void handle_command(shell::App& app, shell::CommandCall call);
+// as tasks on the services' pool and replies with their outcome; any other
+// name is answered "command NAME not found". The handler returns at once.
+std::function<void(shell::App&, shell::CommandCall)> make_command_handler(Services services);
 
 }  // namespace hv

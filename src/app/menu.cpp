@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "fatal.h"
+#include "base/fatal.h"
 #include "shell/window.h"
 
 namespace hv {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "json/reader.h"
-#include "json/record.h"
+#include "base/json/reader.h"
+#include "base/json/record.h"
 
 namespace hv {
 namespace {

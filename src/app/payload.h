@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/invoke.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace hv {
 

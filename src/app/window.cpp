@@ -3,9 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "embedded.h"
-#include "fatal.h"
+#include "base/embedded.h"
+#include "base/fatal.h"
 #include "shell/builder.h"
+
+HV_DECLARE_EMBEDDED_FILES(hv::page_scripts)
 
 namespace hv {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "result.h"
+#include "base/result.h"
 #include "shell/window.h"
 
 namespace hv::shell {
@@ -18,12 +18,10 @@ class App {
   virtual ~App() = default;
 
   // The live window with this label, or null.
-  virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
+  virtual std::shared_ptr<Window> find_window(std::string_view label) = 0;
 
-  // The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config);
-  // none when it cannot be determined.
-  virtual std::optional<std::filesystem::path> config_dir() = 0;
-  // <config_dir>/<bundle identifier>: where the window state lives.
+  // <user configuration directory>/<bundle identifier>: where the window
+  // state lives; none when the user's directories are unknown.
   virtual std::optional<std::filesystem::path> app_config_dir() = 0;
   // The user's Downloads directory, created when missing.
   virtual Result<std::filesystem::path> download_dir() = 0;

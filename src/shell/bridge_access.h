@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config.h"
+#include "shell/settings.h"
 
 namespace hv::shell {
 

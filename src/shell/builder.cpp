@@ -87,4 +87,11 @@ ApplicationBuilder& ApplicationBuilder::on_window_event(std::function<void(Windo
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::on_web_download(WebDownloadHandler handler) {
+  parts_.web_download_handler = std::move(handler);
+  return *this;
+}
+
+ApplicationParts ApplicationBuilder::build() && { return std::move(parts_); }
+
 }  // namespace hv::shell

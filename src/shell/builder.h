@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "result.h"
+#include "base/result.h"
 #include "shell/app.h"
 #include "shell/menu.h"
+#include "shell/settings.h"
+#include "shell/web_download.h"
 #include "shell/window.h"
 
 namespace hv::shell {
@@ -48,7 +49,7 @@ struct CommandCall {
   std::function<void(std::optional<std::string> error)> reply;
 };
 
-enum class WindowEventKind { CloseRequested, Other };
+enum class WindowEventKind { CloseRequested };
 
 struct WindowEvent {
   WindowEventKind kind;
@@ -71,9 +72,10 @@ struct ApplicationParts {
   std::function<void(App&, CommandCall)> command_handler;
   std::function<void(App&)> setup;
   std::function<void(WindowEvent&)> window_event_handler;
+  WebDownloadHandler web_download_handler;
 };
 
-// What the shell is run with: its settings and the files compiled in.
+// What the shell is run with: the settings it reads itself.
 struct Context {
   ShellSettings settings;
 };
@@ -86,11 +88,10 @@ class ApplicationBuilder {
   ApplicationBuilder& command_handler(std::function<void(App&, CommandCall)> handler);
   ApplicationBuilder& setup(std::function<void(App&)> hook);
   ApplicationBuilder& on_window_event(std::function<void(WindowEvent&)> handler);
+  ApplicationBuilder& on_web_download(WebDownloadHandler handler);
 
-  // Builds the application, runs the add-ons' initialization and the setup
-  // hook, then the event loop on the calling thread until the application
-  // quits. Returns an error only when building failed.
-  Result<void> run(Context context);
+  // What was registered, for a shell implementation's run function.
+  ApplicationParts build() &&;
 
  private:
   ApplicationParts parts_;

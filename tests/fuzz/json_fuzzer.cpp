@@ -15,7 +15,7 @@
 
 #include "app/config.h"
 #include "app/payload.h"
-#include "json/reader.h"
+#include "base/json/reader.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util.h"
+#include "app/naming.h"
 
 namespace {
 

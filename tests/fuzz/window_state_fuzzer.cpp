@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/window_state/codec.h"
+#include "services/window_state/codec.h"
 
 namespace {
 
 // Bitwise, so that a NaN read from the input compares equal to itself.
-bool same_record(const hv::shell::window_state::Record& a, const hv::shell::window_state::Record& b) {
+bool same_record(const hv::window_state::Record& a, const hv::window_state::Record& b) {
   return std::bit_cast<std::uint64_t>(a.width) == std::bit_cast<std::uint64_t>(b.width) &&
          std::bit_cast<std::uint64_t>(a.height) == std::bit_cast<std::uint64_t>(b.height) && a.x == b.x &&
          a.y == b.y && a.maximized == b.maximized && a.visible == b.visible && a.decorated == b.decorated &&
@@ -22,7 +22,7 @@ bool same_record(const hv::shell::window_state::Record& a, const hv::shell::wind
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace hv::shell::window_state;
+  using namespace hv::window_state;
   auto table = decode(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!table) return 0;
   auto again = decode(encode(*table));

@@ -14,7 +14,7 @@ void FakeApp::remove_window(const std::string& label) {
   windows_.erase(label);
 }
 
-std::shared_ptr<shell::Window> FakeApp::get_window(std::string_view label) {
+std::shared_ptr<shell::Window> FakeApp::find_window(std::string_view label) {
   std::lock_guard lock(mutex_);
   auto found = windows_.find(label);
   return found == windows_.end() ? nullptr : found->second;

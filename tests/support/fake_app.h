@@ -21,13 +21,11 @@ class FakeApp : public shell::App {
   std::shared_ptr<FakeWindow> add_window(const std::string& label = "lumo");
   void remove_window(const std::string& label);
 
-  std::optional<std::filesystem::path> config;
   std::optional<std::filesystem::path> app_config;
   std::optional<std::filesystem::path> downloads;
   bool exit_requested = false;
 
-  std::shared_ptr<shell::Window> get_window(std::string_view label) override;
-  std::optional<std::filesystem::path> config_dir() override { return config; }
+  std::shared_ptr<shell::Window> find_window(std::string_view label) override;
   std::optional<std::filesystem::path> app_config_dir() override { return app_config; }
   Result<std::filesystem::path> download_dir() override;
   Result<std::shared_ptr<shell::Window>> create_window(shell::WindowSettings settings) override;

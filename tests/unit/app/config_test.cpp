@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "util.h"
+#include "app/startup.h"
 
 namespace hv {
 namespace {

@@ -1,0 +1,17 @@
+#pragma once
+
+// The web view's own downloads (attachments, blob: and data: links that no
+// page script took), saved the way the download commands save: a free name in
+// the Downloads directory, never replacing a file, the same notices.
+
+#include <memory>
+
+#include "shell/app.h"
+#include "shell/web_download.h"
+
+namespace hv {
+
+// The handler the program registers with the shell for them.
+std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app);
+
+}  // namespace hv

@@ -1,0 +1,241 @@
+#include "services/http/client.h"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+namespace hv::http {
+namespace {
+
+constexpr long kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kLowSpeedBytesPerSecond = 1;
+constexpr long kLowSpeedSeconds = 60;
+constexpr long kReceiveBufferBytes = 256 * 1024;
+constexpr int kPollMilliseconds = 1000;
+
+struct EasyCleanup {
+  void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+};
+struct UrlCleanup {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The scheme of an absolute address, in lower case; none when `url` does not
+// begin with one.
+std::optional<std::string> url_scheme(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !is_ascii_letter(url[0])) return std::nullopt;
+  std::string scheme;
+  for (char c : url.substr(0, colon)) {
+    bool allowed = is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!allowed) return std::nullopt;
+    scheme += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return scheme;
+}
+
+// Only absolute http and https addresses are fetched; libcurl would otherwise
+// guess a scheme for an address without one.
+Result<void> check_url(const std::string& url) {
+  auto scheme = url_scheme(url);
+  if (!scheme) return Error{"Cannot fetch " + url + ": not an absolute address"};
+  if (*scheme != "http" && *scheme != "https") {
+    return Error{"Refusing to fetch " + url + ": only http and https addresses are fetched"};
+  }
+  std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
+  if (!parsed) return Error{"Cannot parse the address " + url + ": out of memory"};
+  if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); code != CURLUE_OK) {
+    return Error{"Cannot parse the address " + url + ": " + curl_url_strerror(code)};
+  }
+  return {};
+}
+
+// Hands a transfer its outcome. An exception from the completion must not
+// reach libcurl's loop; it is reported and the loop goes on.
+void complete(const Completion& done, Result<long> outcome) noexcept {
+  try {
+    done(std::move(outcome));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "harbovane: a request's completion failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "harbovane: a request's completion failed\n");
+  }
+}
+
+}  // namespace
+
+struct CurlClient::Transfer {
+  std::unique_ptr<CURL, EasyCleanup> easy;
+  BodySink sink;
+  Completion done;
+  std::optional<Error> sink_error;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+
+  static std::size_t write_cb(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto* transfer = static_cast<Transfer*>(user);
+    try {
+      if (auto written = transfer->sink(std::string_view(data, size * count)); !written) {
+        transfer->sink_error = written.error();
+        return 0;
+      }
+    } catch (const std::exception& error) {
+      transfer->sink_error = Error{std::string("Cannot take the response body: ") + error.what()};
+      return 0;
+    }
+    return size * count;
+  }
+
+  // The outcome of a transfer that libcurl reports as done with `code`.
+  Result<long> outcome(CURLcode code) const {
+    if (sink_error) return *sink_error;
+    if (code != CURLE_OK) return Error{error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code)};
+    long status = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+  }
+};
+
+CurlClient::CurlClient() {
+  // Thread-safe in this libcurl; later calls only count references.
+  if (CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+    broken_ = Error{std::string("Cannot start libcurl: ") + curl_easy_strerror(code)};
+    return;
+  }
+  multi_.reset(curl_multi_init());
+  if (!multi_) {
+    broken_ = Error{"Cannot start libcurl: no multi handle"};
+    return;
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+CurlClient::~CurlClient() { stop(); }
+
+void CurlClient::stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  curl_multi_wakeup(multi_.get());
+  thread_.join();
+}
+
+Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(const std::string& url, BodySink sink,
+                                                          Completion done) {
+  if (broken_) return *broken_;
+  if (auto checked = check_url(url); !checked) return checked.error();
+
+  auto transfer = std::make_unique<Transfer>();
+  transfer->easy.reset(curl_easy_init());
+  if (!transfer->easy) return Error{"Cannot create a request for " + url + ": out of memory"};
+  transfer->sink = std::move(sink);
+  transfer->done = std::move(done);
+
+  CURL* easy = transfer->easy.get();
+  CURLcode code = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_HTTPGET, 1L);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  set(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+  set(CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  set(CURLOPT_ERRORBUFFER, transfer->error_buffer);
+  set(CURLOPT_WRITEFUNCTION, &Transfer::write_cb);
+  set(CURLOPT_WRITEDATA, transfer.get());
+  if (code != CURLE_OK) {
+    return Error{"Cannot set up the request for " + url + ": " + curl_easy_strerror(code)};
+  }
+  return transfer;
+}
+
+void CurlClient::get(const std::string& url, BodySink sink, Completion done) {
+  auto transfer = prepare(url, std::move(sink), done);
+  if (!transfer) {
+    done(transfer.error());
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      pending_.push_back(std::move(transfer.value()));
+      curl_multi_wakeup(multi_.get());
+      return;
+    }
+  }
+  done(Error{"The request was cancelled: the HTTP client stopped"});
+}
+
+void CurlClient::run() noexcept {
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) break;
+    }
+    start_pending();
+    int still_running = 0;
+    curl_multi_perform(multi_.get(), &still_running);
+    finish_done();
+    curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
+  }
+  cancel_all();
+}
+
+void CurlClient::start_pending() {
+  std::vector<std::unique_ptr<Transfer>> incoming;
+  {
+    std::lock_guard lock(mutex_);
+    incoming.swap(pending_);
+  }
+  for (auto& transfer : incoming) {
+    CURL* easy = transfer->easy.get();
+    if (CURLMcode code = curl_multi_add_handle(multi_.get(), easy); code != CURLM_OK) {
+      complete(transfer->done, Error{std::string("Cannot start the request: ") + curl_multi_strerror(code)});
+      continue;
+    }
+    running_.emplace(easy, std::move(transfer));
+  }
+}
+
+void CurlClient::finish_done() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    auto node = running_.extract(message->easy_handle);
+    if (node.empty()) continue;
+    CURLcode code = message->data.result;
+    curl_multi_remove_handle(multi_.get(), node.key());
+    // `message` is invalid after the removal; only `code` is used from here on.
+    auto& transfer = *node.mapped();
+    complete(transfer.done, transfer.outcome(code));
+  }
+}
+
+void CurlClient::cancel_all() {
+  std::vector<std::unique_ptr<Transfer>> ended;
+  {
+    std::lock_guard lock(mutex_);
+    ended.swap(pending_);
+  }
+  for (auto& [easy, transfer] : running_) {
+    curl_multi_remove_handle(multi_.get(), easy);
+    ended.push_back(std::move(transfer));
+  }
+  running_.clear();
+  for (auto& transfer : ended) {
+    complete(transfer->done, Error{"The request was cancelled: the HTTP client stopped"});
+  }
+}
+
+}  // namespace hv::http

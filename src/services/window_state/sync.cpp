@@ -1,0 +1,157 @@
+#include "services/window_state/sync.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace hv::window_state {
+namespace {
+
+// Strict on all four sides: a corner on a monitor's edge is outside it.
+bool strictly_contains(const shell::Monitor& monitor, std::int32_t x, std::int32_t y) {
+  std::int64_t left = monitor.position.x;
+  std::int64_t top = monitor.position.y;
+  return left < x && x < left + monitor.size.width && top < y && y < top + monitor.size.height;
+}
+
+// The scale of the window's monitor, 1.0 when it is on none.
+Result<double> scale_factor(shell::Window& window) {
+  auto monitor = window.current_monitor();
+  if (!monitor) return monitor.error();
+  return monitor.value() ? monitor.value()->scale_factor : 1.0;
+}
+
+// The window's inner size in logical pixels.
+Result<std::pair<double, double>> logical_size(shell::Window& window) {
+  auto scale = scale_factor(window);
+  if (!scale) return scale.error();
+  auto size = window.inner_size();
+  if (!size) return size.error();
+  return std::pair{size->width / *scale, size->height / *scale};
+}
+
+// A size read from the file reaches the window only when the window can take it.
+bool is_usable_size(double width, double height) {
+  return std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
+}
+
+Result<void> apply(shell::Window& window, const Record& record, StateFlags flags) {
+  if (flags & kDecorations) {
+    if (auto done = window.set_decorations(record.decorated); !done) return done;
+  }
+  if (flags & kSize && is_usable_size(record.width, record.height)) {
+    if (auto done = window.set_inner_size(record.width, record.height); !done) return done;
+  }
+  if (flags & kPosition) {
+    auto monitors = window.available_monitors();
+    if (!monitors) return monitors.error();
+    for (const auto& monitor : *monitors) {
+      if (!strictly_contains(monitor, record.x, record.y)) continue;
+      if (auto done = window.set_outer_position({record.x, record.y}); !done) return done;
+      break;
+    }
+  }
+  if (flags & kMaximized && record.maximized) {
+    if (auto done = window.maximize(); !done) return done;
+  }
+  if (flags & kFullscreen) {
+    if (auto done = window.set_fullscreen(record.fullscreen); !done) return done;
+  }
+  if (flags & kVisible && record.visible) {
+    if (auto done = window.show(); !done) return done;
+    if (auto done = window.focus(); !done) return done;
+  }
+  return {};
+}
+
+Result<void> read_bool(Result<bool> (shell::Window::*query)(), shell::Window& window, bool& field) {
+  auto value = (window.*query)();
+  if (!value) return value.error();
+  field = *value;
+  return {};
+}
+
+// A record of the window as it is now, taken without any monitor test.
+Result<Record> current_record(shell::Window& window, StateFlags flags) {
+  Record record;
+  if (flags & kSize) {
+    auto size = logical_size(window);
+    if (!size) return size.error();
+    record.width = size->first;
+    record.height = size->second;
+  }
+  if (flags & kPosition) {
+    auto position = window.outer_position();
+    if (!position) return position.error();
+    record.x = position->x;
+    record.y = position->y;
+  }
+  if (flags & kMaximized) {
+    if (auto read = read_bool(&shell::Window::is_maximized, window, record.maximized); !read) return read.error();
+  }
+  if (flags & kVisible) {
+    if (auto read = read_bool(&shell::Window::is_visible, window, record.visible); !read) return read.error();
+  }
+  if (flags & kDecorations) {
+    if (auto read = read_bool(&shell::Window::is_decorated, window, record.decorated); !read) return read.error();
+  }
+  if (flags & kFullscreen) {
+    if (auto read = read_bool(&shell::Window::is_fullscreen, window, record.fullscreen); !read) return read.error();
+  }
+  return record;
+}
+
+}  // namespace
+
+Result<void> restore(shell::Window& window, Table& table, StateFlags flags) {
+  if (auto found = table.find(window.label()); found != table.end()) {
+    if (found->second == Record{}) return {};
+    return apply(window, found->second, flags);
+  }
+  auto record = current_record(window, flags);
+  if (!record) return record.error();
+  table.emplace(window.label(), *record);
+  if (flags & kVisible) {
+    if (auto done = window.show(); !done) return done;
+    if (auto done = window.focus(); !done) return done;
+  }
+  return {};
+}
+
+Result<void> capture(shell::Window& window, Record& record, StateFlags flags) {
+  bool maximized = false;
+  if (flags & (kSize | kMaximized)) {
+    if (auto read = read_bool(&shell::Window::is_maximized, window, maximized); !read) return read;
+  }
+  if (flags & kMaximized) record.maximized = maximized;
+  if (flags & kFullscreen) {
+    if (auto read = read_bool(&shell::Window::is_fullscreen, window, record.fullscreen); !read) return read;
+  }
+  if (flags & kDecorations) {
+    if (auto read = read_bool(&shell::Window::is_decorated, window, record.decorated); !read) return read;
+  }
+  if (flags & kVisible) {
+    if (auto read = read_bool(&shell::Window::is_visible, window, record.visible); !read) return read;
+  }
+  if (flags & kSize) {
+    auto size = logical_size(window);
+    if (!size) return size.error();
+    if (size->first > 0 && size->second > 0 && !maximized) {
+      record.width = size->first;
+      record.height = size->second;
+    }
+  }
+  if (flags & kPosition) {
+    auto position = window.outer_position();
+    if (!position) return position.error();
+    // A monitor that cannot be named counts as none: the position is kept.
+    auto monitor = window.current_monitor();
+    if (monitor && monitor.value() && !maximized && strictly_contains(**monitor, position->x, position->y)) {
+      record.x = position->x;
+      record.y = position->y;
+    }
+  }
+  return {};
+}
+
+}  // namespace hv::window_state

@@ -1,0 +1,39 @@
+#pragma once
+
+// A download that the web view makes by itself: a response it cannot show, or
+// an anchor whose address is a blob: or data: URL that no page script took.
+// The shell drives the transfer; the program decides where the file goes and
+// what the user is told.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace hv::shell {
+
+class App;
+
+// One web-view download, told of each step on the main thread.
+class WebDownload {
+ public:
+  virtual ~WebDownload() = default;
+
+  // The path the web view writes the body to, for the name the response
+  // suggests (empty when it suggests none). An error cancels the download,
+  // and failed() follows with it.
+  virtual Result<std::string> destination(std::string_view suggested_name) = 0;
+  // The whole body is at the destination.
+  virtual void finished() = 0;
+  // The download ended without a complete body; called at most once, and
+  // never after finished().
+  virtual void failed(const std::string& why) = 0;
+};
+
+// Called as each web-view download starts; a download the handler gives no
+// object for is cancelled.
+using WebDownloadHandler = std::function<std::unique_ptr<WebDownload>(App&)>;
+
+}  // namespace hv::shell

@@ -1,0 +1,167 @@
+#include "shell_gtk/application.h"
+
+#include <gtk/gtk.h>
+
+#include <utility>
+#include <vector>
+
+#include "shell_gtk/content_scheme.h"
+#include "shell_gtk/exit_signals.h"
+#include "shell_gtk/paths.h"
+#include "shell_gtk/web_context.h"
+#include "shell_gtk/window_icon.h"
+#include "base/user_dirs.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+// How long the main loop keeps running after the windows are gone, so that
+// WebKit writes cookies and local storage it still holds.
+constexpr guint kFlushMilliseconds = 300;
+
+void run_main_loop_for(guint milliseconds) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_timeout_add(
+      milliseconds,
+      [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+}
+
+}  // namespace
+
+Application::Application(ApplicationParts parts, Context context)
+    : parts_(std::move(parts)),
+      context_(std::move(context)),
+      web_context_(create_web_context(context_.settings.identifier)),
+      web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)) {
+  set_default_window_icon();
+}
+
+Application::~Application() { close_all_windows(); }
+
+void Application::run() {
+  {
+    // Installed first: a signal during start-up ends the program in order too,
+    // as soon as the event loop runs.
+    ExitSignals signals([this] { exit(); });
+    for (auto& add_on : parts_.add_ons) {
+      if (add_on.initialize) add_on.initialize(*this);
+    }
+    if (parts_.setup) parts_.setup(*this);
+    running_ = true;
+    gtk_main();
+    running_ = false;
+  }
+  for (auto& add_on : parts_.add_ons) {
+    if (add_on.exit) add_on.exit(*this);
+  }
+  close_all_windows();
+  run_main_loop_for(kFlushMilliseconds);
+}
+
+std::shared_ptr<Window> Application::find_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return nullptr;
+  return found->second;
+}
+
+std::optional<std::filesystem::path> Application::app_config_dir() {
+  auto dir = hv::user_config_dir();
+  if (!dir) return std::nullopt;
+  return *dir / context_.settings.identifier;
+}
+
+Result<std::filesystem::path> Application::download_dir() { return user_download_dir(); }
+
+Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settings) {
+  auto address = resolve_content_address(settings.url);
+  if (!address) return address.error();
+  if (find_window(settings.label)) return Error{"a window labelled \"" + settings.label + "\" exists already"};
+
+  WebWindow::Handlers handlers{[this](WebWindow& window) { return close_requested(window); },
+                               [this](WebWindow& window) { window_destroyed(window); }};
+  auto window = std::make_shared<WebWindow>(web_context_.get(), std::move(settings), std::move(handlers));
+  window->install_page_bridge(context_.settings.remote_access, [this](CommandCall call) {
+    if (parts_.command_handler) return parts_.command_handler(*this, std::move(call));
+    call.reply("command " + call.name + " not found");
+  });
+  window->add_initialization_scripts();
+  install_menu_bar(window);
+  {
+    std::lock_guard lock(mutex_);
+    windows_.emplace(window->label(), window);
+  }
+  for (auto& add_on : parts_.add_ons) {
+    if (add_on.window_created) add_on.window_created(*this, *window);
+  }
+  window->load(*address);
+  return std::shared_ptr<Window>(window);
+}
+
+void Application::install_menu_bar(const std::shared_ptr<WebWindow>& window) {
+  if (!parts_.menu) return;
+  std::weak_ptr<WebWindow> weak = window;
+  window->install_menu_bar(
+      *parts_.menu, MenuBarActions{
+                       .custom =
+                           [this, weak](const std::string& id) {
+                             auto target = weak.lock();
+                             if (target && parts_.menu_event_handler) parts_.menu_event_handler(MenuEvent{id, target});
+                           },
+                       .native =
+                           [this, weak](NativeRole role) {
+                             if (role == NativeRole::Quit) return exit();
+                             if (auto target = weak.lock()) target->perform(role);
+                           },
+                   });
+}
+
+void Application::exit() {
+  // Any thread may ask; the loop is left on the main thread.
+  g_idle_add(quit_cb, nullptr);
+}
+
+gboolean Application::quit_cb(gpointer) {
+  if (gtk_main_level() > 0) gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+bool Application::close_requested(WebWindow& window) {
+  for (auto& add_on : parts_.add_ons) {
+    if (add_on.close_requested) add_on.close_requested(window);
+  }
+  WindowEvent event{WindowEventKind::CloseRequested, window};
+  if (parts_.window_event_handler) parts_.window_event_handler(event);
+  return event.prevent_close;
+}
+
+void Application::window_destroyed(WebWindow& window) {
+  std::shared_ptr<WebWindow> last_reference;
+  bool none_left = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(window.label());
+    if (found == windows_.end()) return;
+    last_reference = std::move(found->second);
+    windows_.erase(found);
+    none_left = windows_.empty();
+  }
+  if (none_left && running_) exit();
+}
+
+void Application::close_all_windows() {
+  std::vector<std::shared_ptr<WebWindow>> windows;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [label, window] : windows_) windows.push_back(window);
+  }
+  for (auto& window : windows) window->close();
+}
+
+}  // namespace hv::shell::gtk

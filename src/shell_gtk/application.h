@@ -1,0 +1,57 @@
+#pragma once
+
+// The running application on GTK: the window table, the one web context, the
+// hooks and handlers the program registered, and the event loop.
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/builder.h"
+#include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/web_downloads.h"
+#include "shell_gtk/web_window.h"
+
+namespace hv::shell::gtk {
+
+class Application : public App {
+ public:
+  // GTK must be initialised already.
+  Application(ApplicationParts parts, Context context);
+  ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Initialises the add-ons, runs the setup hook and the event loop until the
+  // application quits, then runs the add-ons' exit hooks and closes every
+  // window, giving WebKit a moment to write what it still holds.
+  void run();
+
+  std::shared_ptr<Window> find_window(std::string_view label) override;
+  std::optional<std::filesystem::path> app_config_dir() override;
+  Result<std::filesystem::path> download_dir() override;
+  Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override;
+  void exit() override;
+
+ private:
+  static gboolean quit_cb(gpointer);
+
+  void install_menu_bar(const std::shared_ptr<WebWindow>& window);
+  bool close_requested(WebWindow& window);
+  void window_destroyed(WebWindow& window);
+  void close_all_windows();
+
+  ApplicationParts parts_;
+  Context context_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  WebDownloads web_downloads_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+  bool running_ = false;  // main thread only
+};
+
+}  // namespace hv::shell::gtk

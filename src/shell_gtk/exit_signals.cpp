@@ -1,0 +1,30 @@
+#include "shell_gtk/exit_signals.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <utility>
+
+#include "base/callback_guard.h"
+
+namespace hv::shell::gtk {
+
+ExitSignals::ExitSignals(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
+  const std::array<int, 3> signals{SIGINT, SIGTERM, SIGHUP};
+  for (std::size_t index = 0; index < signals.size(); ++index) {
+    sources_[index] = g_unix_signal_add(signals[index], signal_cb, this);
+  }
+}
+
+ExitSignals::~ExitSignals() {
+  for (guint source : sources_) {
+    if (source != 0) g_source_remove(source);
+  }
+}
+
+gboolean ExitSignals::signal_cb(gpointer self) {
+  guard_callback("quitting on a signal", static_cast<ExitSignals*>(self)->on_signal_);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace hv::shell::gtk

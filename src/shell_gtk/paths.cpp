@@ -1,0 +1,28 @@
+#include "shell_gtk/paths.h"
+
+#include <glib.h>
+
+#include <system_error>
+
+namespace hv::shell::gtk {
+
+Result<std::filesystem::path> user_download_dir() {
+  const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  std::filesystem::path dir =
+      xdg && *xdg ? std::filesystem::path(xdg) : std::filesystem::path(g_get_home_dir()) / "Downloads";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error)
+    return Error{"Failed to create the Downloads directory " + dir.string() + ": " + error.message()};
+  return dir;
+}
+
+std::filesystem::path website_data_dir(std::string_view identifier) {
+  return std::filesystem::path(g_get_user_data_dir()) / identifier;
+}
+
+std::filesystem::path website_cache_dir(std::string_view identifier) {
+  return std::filesystem::path(g_get_user_cache_dir()) / identifier;
+}
+
+}  // namespace hv::shell::gtk

@@ -1,0 +1,329 @@
+#include "shell_gtk/web_window.h"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "base/fatal.h"
+#include "shell_gtk/main_thread.h"
+#include "shell_gtk/monitors.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
+
+}  // namespace
+
+WebWindow::WebWindow(WebKitWebContext* context, WindowSettings settings, Handlers handlers)
+    : settings_(std::move(settings)),
+      handlers_(std::move(handlers)),
+      content_manager_(webkit_user_content_manager_new()),
+      window_(retain(gtk_window_new(GTK_WINDOW_TOPLEVEL))) {
+  GtkWindow* window = gtk_window();
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), box_);
+  gtk_widget_show(box_);
+
+  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                            content_manager_.get(), nullptr);
+  view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  gtk_box_pack_end(content_box(), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
+  gtk_widget_show(GTK_WIDGET(view_.get()));
+
+  gtk_window_set_title(window, settings_.title.c_str());
+  webkit_settings_set_user_agent(webkit_web_view_get_settings(view_.get()), settings_.user_agent.c_str());
+  gtk_window_set_resizable(window, settings_.resizable);
+  if (settings_.fullscreen) {
+    fullscreen_ = true;
+    gtk_window_fullscreen(window);
+  }
+  if (settings_.resizable) {
+    gtk_window_set_default_size(window, logical(settings_.width), logical(settings_.height));
+  } else {
+    // A window that cannot be resized takes its content's requested size.
+    gtk_widget_set_size_request(GTK_WIDGET(view_.get()), logical(settings_.width), logical(settings_.height));
+  }
+  // With handling on, file drops are refused: neither the page nor WebKit
+  // (which would navigate to the dropped file) gets them.
+  if (settings_.file_drop_handling) gtk_drag_dest_unset(GTK_WIDGET(view_.get()));
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(delete_event_cb), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(destroy_cb), this);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_event_cb), this);
+  g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
+  g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
+}
+
+WebWindow::~WebWindow() {
+  // Nobody holds this window any more, so nobody needs to hear that it went.
+  handlers_.destroyed = nullptr;
+  close();
+}
+
+void WebWindow::install_page_bridge(const std::vector<RemoteAccessRule>& rules,
+                                    std::function<void(CommandCall)> command) {
+  // The bridge belongs to this window and is dropped before its web view, so
+  // its handlers may refer to the window directly.
+  bridge_ = std::make_unique<PageBridge>(content_manager_.get(), settings_.label, rules,
+                                         BridgeHandlers{
+                                             .command = std::move(command),
+                                             .start_dragging = [this] { return start_dragging(); },
+                                             .is_fullscreen = [this] { return is_fullscreen(); },
+                                             .set_fullscreen = [this](bool on) { return set_fullscreen(on); },
+                                         });
+}
+
+void WebWindow::install_menu_bar(const Menu& menu, MenuBarActions actions) {
+  GtkAccelGroup* accelerators = gtk_accel_group_new();
+  gtk_window_add_accel_group(gtk_window(), accelerators);
+  GtkWidget* bar = build_menu_bar(menu, accelerators, std::move(actions));
+  g_object_unref(accelerators);
+  gtk_box_pack_start(content_box(), bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(bar);
+}
+
+void WebWindow::perform(NativeRole role) {
+  if (gone_) return;
+  const char* editing = nullptr;
+  switch (role) {
+    case NativeRole::Copy: editing = WEBKIT_EDITING_COMMAND_COPY; break;
+    case NativeRole::Cut: editing = WEBKIT_EDITING_COMMAND_CUT; break;
+    case NativeRole::Paste: editing = WEBKIT_EDITING_COMMAND_PASTE; break;
+    case NativeRole::Undo: editing = WEBKIT_EDITING_COMMAND_UNDO; break;
+    case NativeRole::Redo: editing = WEBKIT_EDITING_COMMAND_REDO; break;
+    case NativeRole::SelectAll: editing = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+    case NativeRole::EnterFullscreen: (void)set_fullscreen(!fullscreen_); return;
+    case NativeRole::Minimize: (void)minimize(); return;
+    default: return;
+  }
+  webkit_web_view_execute_editing_command(view_.get(), editing);
+}
+
+Result<void> WebWindow::start_dragging() {
+  if (gone_) return gone();
+  // A move begun after the button went up would stick the window to the
+  // pointer and swallow the next click.
+  if (!last_press_.held) return Error{"no mouse button is held in the window"};
+  gtk_window_begin_move_drag(gtk_window(), static_cast<gint>(last_press_.button), static_cast<gint>(last_press_.root_x),
+                             static_cast<gint>(last_press_.root_y), last_press_.time);
+  last_press_.held = false;
+  return {};
+}
+
+void WebWindow::add_initialization_scripts() {
+  for (const auto& source : settings_.initialization_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_.get(), script);
+    webkit_user_script_unref(script);
+  }
+}
+
+void WebWindow::load(const std::string& uri) {
+  webkit_web_view_load_uri(view_.get(), uri.c_str());
+  if (settings_.visible) gtk_widget_show(window_.get());
+}
+
+void WebWindow::close() {
+  if (window_) gtk_widget_destroy(window_.get());
+}
+
+void WebWindow::release() {
+  gone_ = true;
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  bridge_.reset();
+  view_.reset();
+  content_manager_.reset();
+  window_.reset();
+  box_ = nullptr;
+}
+
+Error WebWindow::gone() const { return Error{"the window \"" + settings_.label + "\" is gone"}; }
+
+int WebWindow::scale() const { return gtk_widget_get_scale_factor(window_.get()); }
+
+gboolean WebWindow::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  // No exception may unwind through GTK's frames; the close hooks are part of
+  // start-up's contract, whose failures end the program.
+  try {
+    return window->handlers_.close_requested(*window) ? TRUE : FALSE;
+  } catch (const std::exception& error) {
+    fatal(std::string("Failed to handle a close request: ") + error.what());
+  }
+}
+
+void WebWindow::destroy_cb(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  // The handler may drop the last reference to this object, so it runs last.
+  auto destroyed = std::move(window->handlers_.destroyed);
+  window->release();
+  try {
+    if (destroyed) destroyed(*window);
+  } catch (const std::exception& error) {
+    fatal(std::string("Failed to forget a closed window: ") + error.what());
+  }
+}
+
+gboolean WebWindow::window_state_event_cb(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+    static_cast<WebWindow*>(self)->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  }
+  return FALSE;
+}
+
+gboolean WebWindow::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->type == GDK_BUTTON_PRESS) {
+    static_cast<WebWindow*>(self)->last_press_ = {event->button, event->x_root, event->y_root, event->time,
+                                                  true};
+  }
+  return FALSE;
+}
+
+gboolean WebWindow::button_release_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto& press = static_cast<WebWindow*>(self)->last_press_;
+  if (event->button == press.button) press.held = false;
+  return FALSE;
+}
+
+Result<void> WebWindow::evaluate_script(std::string script) {
+  if (gone_) return gone();
+  // Posted tasks run in the order they were posted, so scripts keep the order
+  // in which they were handed over, whatever thread sent them.
+  post_to_main([weak = weak_from_this(), script = std::move(script)] {
+    if (auto window = weak.lock(); window && window->view_) {
+      webkit_web_view_evaluate_javascript(window->view_.get(), script.c_str(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    }
+  });
+  return {};
+}
+
+Result<void> WebWindow::show() {
+  return live([&] {
+    gtk_widget_show(window_.get());
+  });
+}
+
+Result<void> WebWindow::focus() {
+  return live([&] {
+    gtk_window_present(gtk_window());
+  });
+}
+
+Result<void> WebWindow::minimize() {
+  return live([&] {
+    gtk_window_iconify(gtk_window());
+  });
+}
+
+Result<void> WebWindow::maximize() {
+  return live([&] {
+    gtk_window_maximize(gtk_window());
+  });
+}
+
+Result<void> WebWindow::set_fullscreen(bool fullscreen) {
+  return live([&] {
+    fullscreen_ = fullscreen;
+    if (fullscreen) {
+      gtk_window_fullscreen(gtk_window());
+    } else {
+      gtk_window_unfullscreen(gtk_window());
+    }
+  });
+}
+
+Result<void> WebWindow::set_decorations(bool decorated) {
+  return live([&] {
+    gtk_window_set_decorated(gtk_window(), decorated);
+  });
+}
+
+Result<void> WebWindow::set_inner_size(double logical_width, double logical_height) {
+  return live([&] {
+    if (gtk_window_get_resizable(gtk_window())) {
+      gtk_window_resize(gtk_window(), logical(logical_width), logical(logical_height));
+    } else {
+      gtk_widget_set_size_request(GTK_WIDGET(view_.get()), logical(logical_width), logical(logical_height));
+    }
+  });
+}
+
+Result<void> WebWindow::set_outer_position(PhysicalPosition position) {
+  return live([&] {
+    gtk_window_move(gtk_window(), position.x / scale(), position.y / scale());
+  });
+}
+
+Result<bool> WebWindow::is_maximized() {
+  return live([&] {
+    return gtk_window_is_maximized(gtk_window()) != FALSE;
+  });
+}
+
+Result<bool> WebWindow::is_fullscreen() {
+  return live([&] {
+    return fullscreen_;
+  });
+}
+
+Result<bool> WebWindow::is_decorated() {
+  return live([&] {
+    return gtk_window_get_decorated(gtk_window()) != FALSE;
+  });
+}
+
+Result<bool> WebWindow::is_visible() {
+  return live([&] {
+    return gtk_widget_get_visible(window_.get()) != FALSE;
+  });
+}
+
+Result<PhysicalSize> WebWindow::inner_size() {
+  return live([&] {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(gtk_window(), &width, &height);
+    return PhysicalSize{static_cast<std::uint32_t>(width * scale()),
+                        static_cast<std::uint32_t>(height * scale())};
+  });
+}
+
+Result<PhysicalPosition> WebWindow::outer_position() {
+  return live([&] {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(gtk_window(), &x, &y);
+    return PhysicalPosition{x * scale(), y * scale()};
+  });
+}
+
+Result<std::optional<Monitor>> WebWindow::current_monitor() {
+  return live([&] {
+    GdkDisplay* display = gtk_widget_get_display(window_.get());
+    GdkMonitor* monitor = nullptr;
+    if (GdkWindow* native = gtk_widget_get_window(window_.get())) {
+      monitor = gdk_display_get_monitor_at_window(display, native);
+    } else {
+      int x = 0;
+      int y = 0;
+      gtk_window_get_position(gtk_window(), &x, &y);
+      monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (!monitor) return std::optional<Monitor>{};
+    return std::optional<Monitor>{describe_monitor(monitor)};
+  });
+}
+
+Result<std::vector<Monitor>> WebWindow::available_monitors() {
+  return live([&] {
+    return all_monitors(gtk_widget_get_display(window_.get()));
+  });
+}
+
+}  // namespace hv::shell::gtk

@@ -1,0 +1,103 @@
+// Downloads that the web view starts by itself land in the Downloads
+// directory like the commands' downloads: free names, nothing left behind on
+// failure, the same notices.
+
+#include "shell_gtk/web_downloads.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell_gtk/gobject_ptr.h"
+#include "support/fake_app.h"
+#include "support/http_server.h"
+#include "support/main_loop.h"
+#include "support/temp_home.h"
+#include "app/notice.h"
+#include "app/web_download.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+std::string read(const fs::path& path) {
+  std::string data(fs::file_size(path), '\0');
+  std::ifstream(path, std::ios::binary).read(data.data(), static_cast<std::streamsize>(data.size()));
+  return data;
+}
+
+std::string toast(NoticeKind kind) { return "lumoToast(\"" + get_download_message(kind) + "\");"; }
+
+class WebDownloadsTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { gtk_init(nullptr, nullptr); }
+
+  WebDownloadsTest()
+      : context_(webkit_web_context_new_ephemeral()),
+        downloads_(context_.get(), app_, save_web_download),
+        view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context_.get())))) {
+    fs::create_directories(home_.download_dir());
+    app_.downloads = home_.download_dir();
+    server_.route("/report", {.body = "quarterly figures",
+                              .headers = {{"Content-Type", "text/plain"},
+                                          {"Content-Disposition", "attachment; filename=\"report.txt\""}}});
+    server_.route("/cut", {.body = std::string(64 * 1024, 'x'),
+                           .headers = {{"Content-Type", "application/octet-stream"},
+                                       {"Content-Disposition", "attachment; filename=\"cut.bin\""}},
+                           .ending = test::Response::Ending::CutOff,
+                           .piece_size = 1024});
+  }
+
+  // Opens `path` in the view and waits until `notices` toasts were shown.
+  void download(const std::string& path, std::size_t notices) {
+    webkit_web_view_load_uri(view_.get(), server_.url(path).c_str());
+    test::run_main_loop_until([&] { return window_->scripts().size() >= notices; });
+    ASSERT_EQ(window_->scripts().size(), notices);
+  }
+
+  test::TempHome home_;
+  test::HttpServer server_;
+  test::FakeApp app_;
+  std::shared_ptr<test::FakeWindow> window_ = app_.add_window("lumo");
+  GObjectPtr<WebKitWebContext> context_;
+  WebDownloads downloads_;
+  GObjectPtr<WebKitWebView> view_;
+};
+
+TEST_F(WebDownloadsTest, AttachmentsAreSavedUnderFreeNamesWithNotices) {
+  download("/report", 2);
+  download("/report", 4);
+  EXPECT_THAT(files_in(home_.download_dir()), ElementsAre("report-1.txt", "report.txt"));
+  EXPECT_EQ(read(home_.download_dir() / "report-1.txt"), "quarterly figures");
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Saved),
+                                              toast(NoticeKind::Started), toast(NoticeKind::Saved)));
+}
+
+TEST_F(WebDownloadsTest, ACutOffBodyFailsAndLeavesNothing) {
+  download("/cut", 2);
+  EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Failed)));
+}
+
+TEST_F(WebDownloadsTest, NoDownloadsDirectoryFailsWithANotice) {
+  app_.downloads.reset();
+  download("/report", 2);
+  EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Failed)));
+}
+
+}  // namespace
+}  // namespace hv::shell::gtk
