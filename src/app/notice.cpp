@@ -16,18 +16,10 @@ std::string js_string_literal(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     switch (c) {
-      case '"':
-        literal += "\\\"";
-        break;
-      case '\\':
-        literal += "\\\\";
-        break;
-      case '\n':
-        literal += "\\n";
-        break;
-      case '\r':
-        literal += "\\r";
-        break;
+      case '"': literal += "\\\""; break;
+      case '\\': literal += "\\\\"; break;
+      case '\n': literal += "\\n"; break;
+      case '\r': literal += "\\r"; break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escape[7];
@@ -53,8 +45,7 @@ std::string get_download_message(NoticeKind kind) {
   std::string_view value = lang == nullptr ? std::string_view() : std::string_view(lang);
   bool chinese = value.size() >= 2 && value.substr(0, 2) == "zh" && is_valid_utf8(value);
   switch (kind) {
-    case NoticeKind::Started:
-      return chinese ? "开始下载中~" : "Start downloading~";
+    case NoticeKind::Started: return chinese ? "开始下载中~" : "Start downloading~";
     case NoticeKind::Saved:
       return chinese ? "下载成功，已保存到下载目录~" : "Download successful, saved to download directory~";
     case NoticeKind::Failed:

@@ -13,6 +13,7 @@ namespace hv {
 // command `command`. On failure the error message is the full argument error
 // text sent back to the page ("invalid args `params` for command `...`: ...").
 Result<DownloadFileParams> decode_download_file_args(std::string_view command, std::string_view args_json);
-Result<BinaryDownloadParams> decode_binary_download_args(std::string_view command, std::string_view args_json);
+Result<BinaryDownloadParams> decode_binary_download_args(std::string_view command,
+                                                         std::string_view args_json);
 
 }  // namespace hv

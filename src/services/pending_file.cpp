@@ -54,12 +54,12 @@ Result<PendingFile> PendingFile::adopt(const std::filesystem::path& dir, std::st
   return PendingFile(fd, dir, std::move(temp_path));
 }
 
-std::string PendingFile::temp_path_in(const std::filesystem::path& dir) { return (dir / temp_name()).string(); }
+std::string PendingFile::temp_path_in(const std::filesystem::path& dir) {
+  return (dir / temp_name()).string();
+}
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : fd_(std::move(other.fd_)),
-      dir_(std::move(other.dir_)),
-      temp_path_(std::move(other.temp_path_)) {
+    : fd_(std::move(other.fd_)), dir_(std::move(other.dir_)), temp_path_(std::move(other.temp_path_)) {
   other.temp_path_.reset();
 }
 

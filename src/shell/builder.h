@@ -59,10 +59,10 @@ struct WindowEvent {
 
 // A shell add-on: four hooks, all run on the main thread.
 struct AddOn {
-  std::function<void(App&)> initialize;                 // before the setup hook
-  std::function<void(App&, Window&)> window_created;    // window and web view exist
-  std::function<void(Window&)> close_requested;         // every close request
-  std::function<void(App&)> exit;                       // after the event loop ended
+  std::function<void(App&)> initialize;               // before the setup hook
+  std::function<void(App&, Window&)> window_created;  // window and web view exist
+  std::function<void(Window&)> close_requested;       // every close request
+  std::function<void(App&)> exit;                     // after the event loop ended
 };
 
 struct ApplicationParts {
@@ -78,6 +78,9 @@ struct ApplicationParts {
 // What the shell is run with: the settings it reads itself.
 struct Context {
   ShellSettings settings;
+  // Cookies, storage and cache in memory only, gone when the program ends;
+  // otherwise they are kept like a browser's.
+  bool ephemeral_website_data = false;
 };
 
 class ApplicationBuilder {

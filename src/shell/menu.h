@@ -34,7 +34,6 @@ struct CustomItem {
   std::string title;
   std::string accelerator;  // "CmdOrCtrl+Shift+L"; empty for none
   bool enabled = true;
-  bool checked = false;
 };
 
 struct MenuEntry;

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/user_dirs.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/exit_signals.h"
 #include "shell_gtk/paths.h"
 #include "shell_gtk/web_context.h"
 #include "shell_gtk/window_icon.h"
-#include "base/user_dirs.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -37,7 +37,9 @@ void run_main_loop_for(guint milliseconds) {
 Application::Application(ApplicationParts parts, Context context)
     : parts_(std::move(parts)),
       context_(std::move(context)),
-      web_context_(create_web_context(context_.settings.identifier)),
+      web_context_(create_web_context(context_.settings.identifier, context_.ephemeral_website_data
+                                                                        ? WebsiteData::Ephemeral
+                                                                        : WebsiteData::Persistent)),
       web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)) {
   set_default_window_icon();
 }
@@ -82,7 +84,8 @@ Result<std::filesystem::path> Application::download_dir() { return user_download
 Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settings) {
   auto address = resolve_content_address(settings.url);
   if (!address) return address.error();
-  if (find_window(settings.label)) return Error{"a window labelled \"" + settings.label + "\" exists already"};
+  if (find_window(settings.label))
+    return Error{"a window labelled \"" + settings.label + "\" exists already"};
 
   WebWindow::Handlers handlers{[this](WebWindow& window) { return close_requested(window); },
                                [this](WebWindow& window) { window_destroyed(window); }};
@@ -107,19 +110,19 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
 void Application::install_menu_bar(const std::shared_ptr<WebWindow>& window) {
   if (!parts_.menu) return;
   std::weak_ptr<WebWindow> weak = window;
-  window->install_menu_bar(
-      *parts_.menu, MenuBarActions{
-                       .custom =
-                           [this, weak](const std::string& id) {
-                             auto target = weak.lock();
-                             if (target && parts_.menu_event_handler) parts_.menu_event_handler(MenuEvent{id, target});
-                           },
-                       .native =
-                           [this, weak](NativeRole role) {
-                             if (role == NativeRole::Quit) return exit();
-                             if (auto target = weak.lock()) target->perform(role);
-                           },
-                   });
+  window->install_menu_bar(*parts_.menu, MenuBarActions{
+                                             .custom =
+                                                 [this, weak](const std::string& id) {
+                                                   auto target = weak.lock();
+                                                   if (target && parts_.menu_event_handler)
+                                                     parts_.menu_event_handler(MenuEvent{id, target});
+                                                 },
+                                             .native =
+                                                 [this, weak](NativeRole role) {
+                                                   if (role == NativeRole::Quit) return exit();
+                                                   if (auto target = weak.lock()) target->perform(role);
+                                                 },
+                                         });
 }
 
 void Application::exit() {

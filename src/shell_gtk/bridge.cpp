@@ -76,7 +76,8 @@ bool may_open_outside(const std::string& url) {
 
 void open_outside(const std::string& url, std::shared_ptr<Reply> reply) {
   if (!may_open_outside(url)) {
-    reply->error("refusing to open " + url + " outside: only http, https, mailto and tel addresses are opened");
+    reply->error("refusing to open " + url +
+                 " outside: only http, https, mailto and tel addresses are opened");
     return;
   }
   g_app_info_launch_default_for_uri_async(
@@ -150,7 +151,8 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
   // change it, so this is where other hosts and other windows are turned away.
   const auto origin = string_property(message, "origin");
   if (!bridge_call_allowed(rules_, label_, origin)) {
-    reply->error("the bridge is not available to " + (origin.empty() ? std::string("this document") : origin));
+    reply->error("the bridge is not available to " +
+                 (origin.empty() ? std::string("this document") : origin));
     return;
   }
 
@@ -161,7 +163,8 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
         .args = string_property(message, "args"),
         .reply =
             [reply](std::optional<std::string> error) {
-              post_to_main([reply, error = std::move(error)] { error ? reply->error(*error) : reply->null(); });
+              post_to_main(
+                  [reply, error = std::move(error)] { error ? reply->error(*error) : reply->null(); });
             },
     });
   } else if (operation == "startDragging") {

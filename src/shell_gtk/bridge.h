@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings.h"
 #include "base/result.h"
 #include "shell/builder.h"
+#include "shell/settings.h"
 
 namespace hv::shell::gtk {
 

@@ -53,8 +53,9 @@ void show_or_install(GtkWidget* item, const char* accelerator, bool install, Gtk
 template <class Handler>
 void on_activate(GtkWidget* item, Handler handler) {
   g_signal_connect_data(
-      item, "activate",
-      G_CALLBACK(+[](GtkMenuItem*, gpointer data) { guard_callback("a menu item", *static_cast<Handler*>(data)); }),
+      item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+        guard_callback("a menu item", *static_cast<Handler*>(data));
+      }),
       new Handler(std::move(handler)), [](gpointer data, GClosure*) { delete static_cast<Handler*>(data); },
       GConnectFlags{});
 }
@@ -73,7 +74,8 @@ GtkWidget* custom_widget(const CustomItem& custom, GtkAccelGroup* group,
   return item;
 }
 
-GtkWidget* role_widget(NativeRole role, GtkAccelGroup* group, const std::shared_ptr<MenuBarActions>& actions) {
+GtkWidget* role_widget(NativeRole role, GtkAccelGroup* group,
+                       const std::shared_ptr<MenuBarActions>& actions) {
   if (role == NativeRole::Separator) return gtk_separator_menu_item_new();
   const auto shown = role_item(role);
   if (!shown) return nullptr;
@@ -127,7 +129,8 @@ std::optional<std::string> gtk_accelerator(std::string_view accelerator) {
   for (auto plus = accelerator.find('+', 1); plus != std::string_view::npos;
        plus = accelerator.find('+', start + 1)) {
     const auto modifier = ascii_lower(accelerator.substr(start, plus - start));
-    if (modifier == "cmdorctrl" || modifier == "commandorcontrol" || modifier == "ctrl" || modifier == "control") {
+    if (modifier == "cmdorctrl" || modifier == "commandorcontrol" || modifier == "ctrl" ||
+        modifier == "control") {
       result += "<Control>";
     } else if (modifier == "shift") {
       result += "<Shift>";

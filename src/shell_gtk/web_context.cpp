@@ -7,7 +7,12 @@
 
 namespace hv::shell::gtk {
 
-GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier) {
+GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, WebsiteData website_data) {
+  if (website_data == WebsiteData::Ephemeral) {
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
+    register_content_scheme(context.get());
+    return context;
+  }
   const std::string data_dir = website_data_dir(identifier).string();
   const std::string cache_dir = website_cache_dir(identifier).string();
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(

@@ -11,8 +11,13 @@
 
 namespace hv::shell::gtk {
 
-// Creates the context whose website data lives in folders named by the bundle
-// identifier under the XDG data and cache directories.
-GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier);
+enum class WebsiteData {
+  Persistent,  // in folders named by the bundle identifier under the XDG data and cache directories
+  Ephemeral,   // in memory only, gone with the context
+};
+
+// Creates the context, with the program's own content origin registered.
+GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier,
+                                                WebsiteData website_data = WebsiteData::Persistent);
 
 }  // namespace hv::shell::gtk

@@ -105,8 +105,9 @@ Result<void> WebWindow::start_dragging() {
   // A move begun after the button went up would stick the window to the
   // pointer and swallow the next click.
   if (!last_press_.held) return Error{"no mouse button is held in the window"};
-  gtk_window_begin_move_drag(gtk_window(), static_cast<gint>(last_press_.button), static_cast<gint>(last_press_.root_x),
-                             static_cast<gint>(last_press_.root_y), last_press_.time);
+  gtk_window_begin_move_drag(gtk_window(), static_cast<gint>(last_press_.button),
+                             static_cast<gint>(last_press_.root_x), static_cast<gint>(last_press_.root_y),
+                             last_press_.time);
   last_press_.held = false;
   return {};
 }
@@ -204,27 +205,19 @@ Result<void> WebWindow::evaluate_script(std::string script) {
 }
 
 Result<void> WebWindow::show() {
-  return live([&] {
-    gtk_widget_show(window_.get());
-  });
+  return live([&] { gtk_widget_show(window_.get()); });
 }
 
 Result<void> WebWindow::focus() {
-  return live([&] {
-    gtk_window_present(gtk_window());
-  });
+  return live([&] { gtk_window_present(gtk_window()); });
 }
 
 Result<void> WebWindow::minimize() {
-  return live([&] {
-    gtk_window_iconify(gtk_window());
-  });
+  return live([&] { gtk_window_iconify(gtk_window()); });
 }
 
 Result<void> WebWindow::maximize() {
-  return live([&] {
-    gtk_window_maximize(gtk_window());
-  });
+  return live([&] { gtk_window_maximize(gtk_window()); });
 }
 
 Result<void> WebWindow::set_fullscreen(bool fullscreen) {
@@ -239,9 +232,7 @@ Result<void> WebWindow::set_fullscreen(bool fullscreen) {
 }
 
 Result<void> WebWindow::set_decorations(bool decorated) {
-  return live([&] {
-    gtk_window_set_decorated(gtk_window(), decorated);
-  });
+  return live([&] { gtk_window_set_decorated(gtk_window(), decorated); });
 }
 
 Result<void> WebWindow::set_inner_size(double logical_width, double logical_height) {
@@ -255,33 +246,23 @@ Result<void> WebWindow::set_inner_size(double logical_width, double logical_heig
 }
 
 Result<void> WebWindow::set_outer_position(PhysicalPosition position) {
-  return live([&] {
-    gtk_window_move(gtk_window(), position.x / scale(), position.y / scale());
-  });
+  return live([&] { gtk_window_move(gtk_window(), position.x / scale(), position.y / scale()); });
 }
 
 Result<bool> WebWindow::is_maximized() {
-  return live([&] {
-    return gtk_window_is_maximized(gtk_window()) != FALSE;
-  });
+  return live([&] { return gtk_window_is_maximized(gtk_window()) != FALSE; });
 }
 
 Result<bool> WebWindow::is_fullscreen() {
-  return live([&] {
-    return fullscreen_;
-  });
+  return live([&] { return fullscreen_; });
 }
 
 Result<bool> WebWindow::is_decorated() {
-  return live([&] {
-    return gtk_window_get_decorated(gtk_window()) != FALSE;
-  });
+  return live([&] { return gtk_window_get_decorated(gtk_window()) != FALSE; });
 }
 
 Result<bool> WebWindow::is_visible() {
-  return live([&] {
-    return gtk_widget_get_visible(window_.get()) != FALSE;
-  });
+  return live([&] { return gtk_widget_get_visible(window_.get()) != FALSE; });
 }
 
 Result<PhysicalSize> WebWindow::inner_size() {
@@ -321,9 +302,7 @@ Result<std::optional<Monitor>> WebWindow::current_monitor() {
 }
 
 Result<std::vector<Monitor>> WebWindow::available_monitors() {
-  return live([&] {
-    return all_monitors(gtk_widget_get_display(window_.get()));
-  });
+  return live([&] { return all_monitors(gtk_widget_get_display(window_.get())); });
 }
 
 }  // namespace hv::shell::gtk

@@ -15,10 +15,10 @@
 #include <type_traits>
 
 #include "shell/builder.h"
+#include "shell/window.h"
 #include "shell_gtk/bridge.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/menu_bar.h"
-#include "shell/window.h"
 
 namespace hv::shell::gtk {
 

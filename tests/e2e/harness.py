@@ -53,6 +53,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 FIXTURES = HERE / "fixtures"
+ROOT = HERE.parent.parent
 SITE_PORT = 18081
 SECOND_PORT = 18082
 SITE_URL = f"http://localhost:{SITE_PORT}/"

@@ -6,6 +6,7 @@ The fixture pages (fixtures/page_scripts) report what they see through
 probe.js; input is real X key and mouse events."""
 
 import json
+import re
 import urllib.parse
 
 import harness
@@ -16,6 +17,15 @@ SAVED = "Download successful, saved to download directory~"
 TOAST_STYLE = ("max-width:60%;min-width: 80px;padding:0 12px;height: 32px;color: rgb(255, 255, 255);"
                "line-height: 32px;text-align: center;border-radius: 8px;position: fixed; bottom:24px;"
                "right: 28px;z-index: 999999;background: rgba(0, 0, 0,.8);font-size: 13px;")
+
+
+def style_rules_in(css):
+    """The style rules of a stylesheet's source: every block but the at-rules around them."""
+    css = re.sub(r"/\*.*?\*/", "", css, flags=re.S)
+    return css.count("{") - len(re.findall(r"@[\w-]+[^{;]*\{", css))
+
+
+CONTENT_RULES = style_rules_in((harness.ROOT / "src" / "page_scripts" / "content.css").read_text())
 
 # The handler that stands in for the user's browser: it appends each address
 # it is asked to open to a file in the test's home.
@@ -64,9 +74,11 @@ class PageScriptsTest(harness.E2ETestCase):
 
     def test_bundle_in_the_sites_documents_and_in_a_document_of_another_host(self):
         program, _, loaded = self.start()
+        # Every rule of the site stylesheet survives the browser's parser (it
+        # drops a rule with a selector it cannot read), and the hiding rule hides.
         common = {"showUrlModal": "function", "lumoToast": "function", "shortcuts": "object", "modal": True,
-                  "contentStylesheet": True, "topPaddingStylesheet": False, "langHidden": True, "zoom": "",
-                  "stored": None}
+                  "contentStylesheet": True, "contentRules": CONTENT_RULES, "topPaddingStylesheet": False,
+                  "langHidden": True, "zoom": "", "stored": None}
         self.assertEqual(loaded, {**loaded, **common, "path": "/index.html", "bridge": "object", "blobRegister": True,
                                   "createElementWrapped": True, "strip": {"lastChild": True, "height": 0}})
         # The frame's host has no page bridge: the event script installs nothing

@@ -65,7 +65,8 @@ Result<void> FakeWindow::set_decorations(bool value) {
 }
 
 Result<void> FakeWindow::set_inner_size(double logical_width, double logical_height) {
-  auto result = request("set_inner_size", std::to_string(logical_width) + "x" + std::to_string(logical_height));
+  auto result =
+      request("set_inner_size", std::to_string(logical_width) + "x" + std::to_string(logical_height));
   if (!result) return result;
   double scale = 1.0;
   if (auto monitor = current_monitor(); monitor && monitor.value()) scale = monitor.value()->scale_factor;

@@ -16,7 +16,6 @@ TempHome::TempHome() {
   setenv("XDG_CONFIG_HOME", config_dir().c_str(), 1);
   setenv("XDG_DATA_HOME", (path_ / ".local/share").c_str(), 1);
   setenv("XDG_CACHE_HOME", (path_ / ".cache").c_str(), 1);
-  setenv("XDG_DOWNLOAD_DIR", download_dir().c_str(), 1);
 }
 
 TempHome::~TempHome() {

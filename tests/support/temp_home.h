@@ -5,8 +5,9 @@
 namespace hv::test {
 
 // A fresh temporary folder used as the home directory: HOME and the XDG
-// configuration, data, cache and download locations point into it while the
-// object lives. Removed with everything in it on destruction.
+// configuration, data and cache locations point into it while the object
+// lives. With no user-dirs.dirs there, the Downloads folder is
+// <home>/Downloads. Removed with everything in it on destruction.
 class TempHome {
  public:
   TempHome();

@@ -75,17 +75,12 @@ std::optional<Kind> Reader::peek() {
     return std::nullopt;
   }
   switch (current()) {
-    case '{':
-      return Kind::Object;
-    case '[':
-      return Kind::Array;
-    case '"':
-      return Kind::String;
+    case '{': return Kind::Object;
+    case '[': return Kind::Array;
+    case '"': return Kind::String;
     case 't':
-    case 'f':
-      return Kind::Boolean;
-    case 'n':
-      return Kind::Null;
+    case 'f': return Kind::Boolean;
+    case 'n': return Kind::Null;
     default:
       if (current() == '-' || is_digit(current())) return Kind::Number;
       fail_at("expected value", pos_);
@@ -289,29 +284,14 @@ bool Reader::scan_escape(bool decode) {
   switch (c) {
     case '"':
     case '\\':
-    case '/':
-      plain = c;
-      break;
-    case 'b':
-      plain = '\b';
-      break;
-    case 'f':
-      plain = '\f';
-      break;
-    case 'n':
-      plain = '\n';
-      break;
-    case 'r':
-      plain = '\r';
-      break;
-    case 't':
-      plain = '\t';
-      break;
-    case 'u':
-      break;
-    default:
-      fail_at("invalid escape", pos_ - 1);
-      return false;
+    case '/': plain = c; break;
+    case 'b': plain = '\b'; break;
+    case 'f': plain = '\f'; break;
+    case 'n': plain = '\n'; break;
+    case 'r': plain = '\r'; break;
+    case 't': plain = '\t'; break;
+    case 'u': break;
+    default: fail_at("invalid escape", pos_ - 1); return false;
   }
   if (plain != 0) {
     if (decode) scratch_.push_back(plain);
@@ -510,18 +490,10 @@ void Reader::skip_value() {
   auto kind = peek();
   if (!kind) return;
   switch (*kind) {
-    case Kind::Null:
-      literal("null");
-      return;
-    case Kind::Boolean:
-      literal(current() == 't' ? "true" : "false");
-      return;
-    case Kind::Number:
-      scan_number();
-      return;
-    case Kind::String:
-      scan_string(false);
-      return;
+    case Kind::Null: literal("null"); return;
+    case Kind::Boolean: literal(current() == 't' ? "true" : "false"); return;
+    case Kind::Number: scan_number(); return;
+    case Kind::String: scan_string(false); return;
     case Kind::Array:
       if (!enter()) return;
       while (next_element()) skip_value();
@@ -542,9 +514,7 @@ std::string Reader::describe_next() {
   if (!kind) return {};
   auto start = pos_;
   switch (*kind) {
-    case Kind::Null:
-      literal("null");
-      return "null";
+    case Kind::Null: literal("null"); return "null";
     case Kind::Boolean: {
       bool value = current() == 't';
       literal(value ? "true" : "false");
@@ -555,15 +525,9 @@ std::string Reader::describe_next() {
       bool fractional = token.find_first_of(".eE") != std::string::npos;
       return (fractional ? "floating point `" : "integer `") + token + "`";
     }
-    case Kind::String:
-      scan_string(false);
-      return "string " + std::string(text_.substr(start, pos_ - start));
-    case Kind::Array:
-      ++pos_;
-      return "sequence";
-    case Kind::Object:
-      ++pos_;
-      return "map";
+    case Kind::String: scan_string(false); return "string " + std::string(text_.substr(start, pos_ - start));
+    case Kind::Array: ++pos_; return "sequence";
+    case Kind::Object: ++pos_; return "map";
   }
   return {};
 }

@@ -125,7 +125,7 @@ void CurlClient::stop() {
 }
 
 Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(const std::string& url, BodySink sink,
-                                                          Completion done) {
+                                                                  Completion done) {
   if (broken_) return *broken_;
   if (auto checked = check_url(url); !checked) return checked.error();
 

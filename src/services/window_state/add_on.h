@@ -5,8 +5,8 @@
 // refreshed on each close request, and the table is written back at exit.
 // Its errors are dropped: the window then simply opens as configured.
 
-#include "shell/builder.h"
 #include "services/window_state/record.h"
+#include "shell/builder.h"
 
 namespace hv::window_state {
 

@@ -44,7 +44,8 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
   if (!fd) return os_error("cannot create", temporary);
 
   Result<void> written;
-  if (int error = write_all(fd.get(), bytes); error != 0) written = os_error("cannot write", temporary, error);
+  if (int error = write_all(fd.get(), bytes); error != 0)
+    written = os_error("cannot write", temporary, error);
   if (written && ::fsync(fd.get()) != 0) written = os_error("cannot flush", temporary);
   if (int error = written ? fd.close() : 0; error != 0) written = os_error("cannot close", temporary, error);
   if (written && ::rename(temporary.c_str(), target.c_str()) != 0)

@@ -87,16 +87,19 @@ Result<Record> current_record(shell::Window& window, StateFlags flags) {
     record.y = position->y;
   }
   if (flags & kMaximized) {
-    if (auto read = read_bool(&shell::Window::is_maximized, window, record.maximized); !read) return read.error();
+    if (auto read = read_bool(&shell::Window::is_maximized, window, record.maximized); !read)
+      return read.error();
   }
   if (flags & kVisible) {
     if (auto read = read_bool(&shell::Window::is_visible, window, record.visible); !read) return read.error();
   }
   if (flags & kDecorations) {
-    if (auto read = read_bool(&shell::Window::is_decorated, window, record.decorated); !read) return read.error();
+    if (auto read = read_bool(&shell::Window::is_decorated, window, record.decorated); !read)
+      return read.error();
   }
   if (flags & kFullscreen) {
-    if (auto read = read_bool(&shell::Window::is_fullscreen, window, record.fullscreen); !read) return read.error();
+    if (auto read = read_bool(&shell::Window::is_fullscreen, window, record.fullscreen); !read)
+      return read.error();
   }
   return record;
 }

@@ -5,8 +5,8 @@
 // before it stays done.
 
 #include "base/result.h"
-#include "shell/window.h"
 #include "services/window_state/record.h"
+#include "shell/window.h"
 
 namespace hv::window_state {
 

@@ -53,7 +53,8 @@ class DownloadTest : public ::testing::Test {
   Reply fetch(const std::string& url, const std::string& filename) {
     auto reply = std::make_shared<std::promise<Reply>>();
     auto replied = reply->get_future();
-    download_file(app_, services_, {url, filename}, [reply](Reply error) { reply->set_value(std::move(error)); });
+    download_file(app_, services_, {url, filename},
+                  [reply](Reply error) { reply->set_value(std::move(error)); });
     if (replied.wait_for(kPatience) != std::future_status::ready) {
       ADD_FAILURE() << "download of " << url << " did not end";
       return "(no reply)";

@@ -45,6 +45,7 @@ class ApplicationTest : public testing::Test {
   Context context() {
     Context context;
     context.settings.identifier = "com.lumo.test";
+    context.ephemeral_website_data = true;
     return context;
   }
 

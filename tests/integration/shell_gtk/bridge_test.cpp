@@ -77,8 +77,9 @@ class BridgeTest : public testing::Test {
                           return Result<void>();
                         },
                 }),
-        view_(WEBKIT_WEB_VIEW(g_object_ref_sink(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager_.get(), nullptr)))) {
+        view_(WEBKIT_WEB_VIEW(
+            g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                           "user-content-manager", manager_.get(), nullptr)))) {
     window_ = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
     gtk_widget_show_all(window_);
@@ -110,8 +111,8 @@ class BridgeTest : public testing::Test {
         [](GObject* view, GAsyncResult* result, gpointer data) {
           auto& out = *static_cast<Outcome*>(data);
           GError* error = nullptr;
-          GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(view), result, &error));
+          GObjectPtr<JSCValue> value(
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
           if (value) {
             GMallocPtr<char> json(jsc_value_to_json(value.get(), 0));
             out.text = json ? json.get() : "undefined";
@@ -132,6 +133,7 @@ class BridgeTest : public testing::Test {
   }
 
   PageServer server_;
+  GObjectPtr<WebKitWebContext> context_{webkit_web_context_new_ephemeral()};
   GObjectPtr<WebKitUserContentManager> manager_;
   std::vector<CommandCall> calls_;
   bool fullscreen_ = false;
@@ -153,13 +155,15 @@ TEST_F(BridgeTest, AllowedHostGetsAFrozenBridgeWhoseInvokeReachesTheCommandHandl
             "0");
   spin_until([&] { return calls_.size() == 1; });
   EXPECT_EQ(calls_[0].name, "download_file");
-  EXPECT_EQ(calls_[0].args, R"({"params":{"url":"http://localhost/a.pdf","filename":"a.pdf"},"extra":[1,2]})");
+  EXPECT_EQ(calls_[0].args,
+            R"({"params":{"url":"http://localhost/a.pdf","filename":"a.pdf"},"extra":[1,2]})");
   calls_[0].reply(std::nullopt);
   EXPECT_EQ(run("return await window.pending"), "null");
 
-  EXPECT_EQ(run("window.pending = window.lumoBridge.invoke('Download_File', {}).catch((e) => 'rejected: ' + e);"
-                "return 0"),
-            "0");
+  EXPECT_EQ(
+      run("window.pending = window.lumoBridge.invoke('Download_File', {}).catch((e) => 'rejected: ' + e);"
+          "return 0"),
+      "0");
   spin_until([&] { return calls_.size() == 2; });
   calls_[1].reply("command Download_File not found");
   EXPECT_EQ(run("return await window.pending"), R"("rejected: command Download_File not found")");
@@ -179,7 +183,8 @@ TEST_F(BridgeTest, WindowOperationsReachTheirHandlers) {
 TEST_F(BridgeTest, OpenOutsideRefusesAddressesThatAreNotWebMailOrPhone) {
   server_.add("/", "<p>site</p>");
   load(server_.url("localhost", "/"));
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "lumo://localhost/index.html", "relative"}) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "lumo://localhost/index.html", "relative"}) {
     EXPECT_NE(run(std::string("return await window.lumoBridge.openOutside('") + url +
                   "').then(() => 'opened', (e) => 'rejected: ' + e)")
                   .find("rejected: refusing to open"),
@@ -194,7 +199,8 @@ TEST_F(BridgeTest, OtherHostGetsNoBridgeAndCannotReachTheHandler) {
   EXPECT_EQ(run("return [typeof window.lumoBridge, typeof (window.webkit && window.webkit.messageHandlers && "
                 "window.webkit.messageHandlers.lumoBridge)]"),
             R"(["undefined","undefined"])");
-  run("window.postMessage({lumoBridgeRequest: {id: 1, operation: 'invoke', payload: {cmd: 'download_file'}}}, '*');"
+  run("window.postMessage({lumoBridgeRequest: {id: 1, operation: 'invoke', payload: {cmd: "
+      "'download_file'}}}, '*');"
       "await new Promise((resolve) => setTimeout(resolve, 100)); return 0");
   EXPECT_TRUE(calls_.empty());
 }
@@ -204,9 +210,11 @@ TEST_F(BridgeTest, CrossOriginFrameGetsNoBridgeAndCannotForgeRequestsToItsParent
     parent.postMessage({lumoBridgeRequest: {id: 7, operation: 'invoke', payload: {cmd: 'forged', args: {}}}}, '*');
     parent.postMessage({frameSaw: typeof window.lumoBridge}, '*');
   </script>)");
-  server_.add("/", "<script>window.frameSaw = new Promise((resolve) => addEventListener('message', (e) => {"
-                   "if (e.data && e.data.frameSaw) resolve(e.data.frameSaw); }));</script>"
-                   "<iframe src='" + server_.url("127.0.0.1", "/frame") + "'></iframe>");
+  server_.add("/",
+              "<script>window.frameSaw = new Promise((resolve) => addEventListener('message', (e) => {"
+              "if (e.data && e.data.frameSaw) resolve(e.data.frameSaw); }));</script>"
+              "<iframe src='" +
+                  server_.url("127.0.0.1", "/frame") + "'></iframe>");
   load(server_.url("localhost", "/"));
   EXPECT_EQ(run("return await window.frameSaw"), R"("undefined")");
   // A marker call from the top document follows the frame's forged one: only

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/notice.h"
+#include "app/web_download.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "support/fake_app.h"
 #include "support/http_server.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
-#include "app/notice.h"
-#include "app/web_download.h"
 
 namespace hv::shell::gtk {
 namespace {

@@ -72,7 +72,7 @@ class WebWindowTest : public testing::Test {
   }
 
   test::TempHome home_;
-  GObjectPtr<WebKitWebContext> context_ = create_web_context("com.lumo.test");
+  GObjectPtr<WebKitWebContext> context_ = create_web_context("com.lumo.test", WebsiteData::Ephemeral);
   bool load_finished_ = false;
 };
 
@@ -114,9 +114,11 @@ TEST_F(WebWindowTest, InitializationScriptsRunInOrderBeforeThePageInEveryFrame) 
   const std::string frame =
       "<script>window.ran.push('page'); parent.postMessage(window.ran.join(), '*');</script>";
   char* escaped_frame = g_uri_escape_string(frame.c_str(), nullptr, FALSE);
-  const std::string top = "<script>window.ran.push('page'); window.frameRan = null;"
-                          "addEventListener('message', (event) => { window.frameRan = event.data; });</script>"
-                          "<iframe src=\"data:text/html," + std::string(escaped_frame) + "\"></iframe>";
+  const std::string top =
+      "<script>window.ran.push('page'); window.frameRan = null;"
+      "addEventListener('message', (event) => { window.frameRan = event.data; });</script>"
+      "<iframe src=\"data:text/html," +
+      std::string(escaped_frame) + "\"></iframe>";
   g_free(escaped_frame);
   char* escaped_top = g_uri_escape_string(top.c_str(), nullptr, FALSE);
   auto window = open(std::string("data:text/html,") + escaped_top, 640, 480, scripts);
@@ -161,7 +163,8 @@ TEST_F(WebWindowTest, ContentOriginServesEmbeddedFilesWithTheirTypes) {
   ASSERT_TRUE(window->evaluate_script(
       "fetch('/no-such-file.js').then(r => window.missing = r.status, e => window.missing = String(e));"
       "fetch('/style.css').then(r => window.css = r.headers.get('Content-Type'));"));
-  ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "window.missing && window.css ? 1 : 0") == "1"; }));
+  ASSERT_TRUE(
+      run_main_loop_until([&] { return evaluate(*window, "window.missing && window.css ? 1 : 0") == "1"; }));
   EXPECT_EQ(evaluate(*window, "[window.missing, window.css]"), "[404,\"text/css; charset=utf-8\"]");
 }
 

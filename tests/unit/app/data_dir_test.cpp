@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_home.h"
 #include "app/startup.h"
+#include "support/temp_home.h"
 
 namespace hv {
 namespace {

@@ -18,37 +18,23 @@ using ::testing::IsEmpty;
 
 std::string describe(const shell::MenuEntry& entry) {
   if (auto* item = std::get_if<shell::CustomItem>(&entry)) {
-    return item->id + " | " + item->title + " | " + item->accelerator + (item->enabled ? " | enabled" : "") +
-           (item->checked ? " | checked" : "");
+    return item->id + " | " + item->title + " | " + item->accelerator + (item->enabled ? " | enabled" : "");
   }
   if (auto* role = std::get_if<NativeRole>(&entry)) {
     switch (*role) {
-      case NativeRole::Copy:
-        return "copy";
-      case NativeRole::Cut:
-        return "cut";
-      case NativeRole::Paste:
-        return "paste";
-      case NativeRole::Undo:
-        return "undo";
-      case NativeRole::Redo:
-        return "redo";
-      case NativeRole::SelectAll:
-        return "select all";
-      case NativeRole::Separator:
-        return "---";
-      case NativeRole::EnterFullscreen:
-        return "enter full screen";
-      case NativeRole::Minimize:
-        return "minimize";
-      case NativeRole::Hide:
-        return "hide";
-      case NativeRole::HideOthers:
-        return "hide others";
-      case NativeRole::ShowAll:
-        return "show all";
-      case NativeRole::Quit:
-        return "quit";
+      case NativeRole::Copy: return "copy";
+      case NativeRole::Cut: return "cut";
+      case NativeRole::Paste: return "paste";
+      case NativeRole::Undo: return "undo";
+      case NativeRole::Redo: return "redo";
+      case NativeRole::SelectAll: return "select all";
+      case NativeRole::Separator: return "---";
+      case NativeRole::EnterFullscreen: return "enter full screen";
+      case NativeRole::Minimize: return "minimize";
+      case NativeRole::Hide: return "hide";
+      case NativeRole::HideOthers: return "hide others";
+      case NativeRole::ShowAll: return "show all";
+      case NativeRole::Quit: return "quit";
     }
   }
   return "submenu " + std::get<shell::Submenu>(entry).title;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_window.h"
 #include "app/notice.h"
+#include "support/fake_window.h"
 
 namespace hv {
 namespace {

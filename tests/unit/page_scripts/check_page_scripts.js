@@ -1,7 +1,7 @@
 // Static checks of the page-script bundle as it is compiled into the program:
-// every script parses as a classic script, the style script carries both
-// stylesheets, and the stylesheets hold the number of rules the bundle is
-// built around (rules inside @media blocks count, the blocks themselves not).
+// every script parses as a classic script, every stylesheet parses, and the
+// style script carries both stylesheets. (That the browser keeps every rule,
+// and that the hiding rules hide, the window tests check in the web view.)
 //
 // Usage: node check_page_scripts.js <source dir> <built style.js>
 const assert = require('node:assert/strict');
@@ -22,14 +22,9 @@ for (const [name, text] of Object.entries(scripts)) {
   assert.doesNotThrow(() => new vm.Script(text, { filename: name }), `${name} does not parse`);
 }
 
-const expectedRules = { 'content.css': 49, 'top_padding.css': 25 };
-for (const [name, expected] of Object.entries(expectedRules)) {
+for (const name of ['content.css', 'top_padding.css']) {
   const css = read(path.join(sourceDir, name));
-  let rules = 0;
-  postcss.parse(css, { from: name }).walkRules(() => {
-    rules += 1;
-  });
-  assert.equal(rules, expected, `${name} has ${rules} rules`);
+  assert.doesNotThrow(() => postcss.parse(css, { from: name }), `${name} does not parse`);
   assert.ok(scripts['style.js'].includes(`String.raw\`${css}\``), `style.js does not carry ${name}`);
 }
 console.log('page scripts: all checks passed');

@@ -122,9 +122,7 @@ class Generator {
     };
     switch (depth < 6 ? pick(4) : 0) {
       case 0:
-      case 1:
-        out += scalars[pick(13)];
-        break;
+      case 1: out += scalars[pick(13)]; break;
       case 2: {
         out += '[';
         unsigned count = pick(4);
@@ -168,9 +166,7 @@ TEST(DifferentialTest, AgreesOnRandomDocumentsAndTheirDamagedCopies) {
     auto at = random() % (damaged.size() + 1);
     auto byte = alphabet[random() % alphabet.size()];
     switch (random() % 3) {
-      case 0:
-        damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(at), byte);
-        break;
+      case 0: damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(at), byte); break;
       case 1:
         if (at < damaged.size()) damaged.erase(at, 1);
         break;

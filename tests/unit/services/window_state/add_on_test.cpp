@@ -59,7 +59,8 @@ class WindowStateAddOn : public ::testing::Test {
   test::TempHome home;
   test::FakeApp app;
   shell::AddOn add_on;
-  std::vector<shell::Monitor> monitors{{"left", {0, 0}, {1920, 1080}, 1.0}, {"right", {1920, 0}, {2560, 1440}, 2.0}};
+  std::vector<shell::Monitor> monitors{{"left", {0, 0}, {1920, 1080}, 1.0},
+                                       {"right", {1920, 0}, {2560, 1440}, 2.0}};
 };
 
 TEST_F(WindowStateAddOn, FirstRunShowsAndFocusesThenSavesOneEntryAtExit) {

@@ -15,7 +15,7 @@ namespace {
 
 // Two monitors side by side; the right one at scale 2.
 const std::vector<shell::Monitor> kMonitors{{"left", {0, 0}, {1920, 1080}, 1.0},
-                                     {"right", {1920, 0}, {2560, 1440}, 2.0}};
+                                            {"right", {1920, 0}, {2560, 1440}, 2.0}};
 
 struct RestoreCase {
   std::string name;
