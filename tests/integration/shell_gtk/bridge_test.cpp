@@ -22,10 +22,9 @@ class PageServer {
  public:
   PageServer() : server_(soup_server_new(nullptr, nullptr)) {
     soup_server_add_handler(server_.get(), nullptr, &PageServer::serve, this, nullptr);
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
       ADD_FAILURE() << error->message;
-      g_error_free(error);
       return;
     }
     GSList* uris = soup_server_get_uris(server_.get());
@@ -110,7 +109,7 @@ class BridgeTest : public testing::Test {
         view_.get(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
           auto& out = *static_cast<Outcome*>(data);
-          GError* error = nullptr;
+          g_autoptr(GError) error = nullptr;
           GObjectPtr<JSCValue> value(
               webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
           if (value) {
@@ -118,7 +117,6 @@ class BridgeTest : public testing::Test {
             out.text = json ? json.get() : "undefined";
           } else {
             out.text = std::string("error: ") + error->message;
-            g_error_free(error);
           }
           out.done = true;
         },
