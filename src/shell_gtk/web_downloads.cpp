@@ -1,5 +1,7 @@
 #include "shell_gtk/web_downloads.h"
 
+#include <glib/gstdio.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@ struct WebDownloads::Transfer {
   WebKitDownload* webkit;  // owns this transfer
   std::unique_ptr<WebDownload> download;
   std::chrono::milliseconds stall_limit;
+  std::string destination;  // where WebKit writes, once decided
   bool ended = false;
   guint stall_source = 0;
 
@@ -40,6 +43,10 @@ struct WebDownloads::Transfer {
     if (ended) return;
     end();
     download->failed(why);
+    // WebKit writes into a file of its own next to the destination and
+    // removes it only a while after a cancel; a program that quits meanwhile
+    // would leave it behind.
+    if (!destination.empty()) g_remove((destination + ".wkdownload").c_str());
   }
 
   // Ends the download from this side; WebKit's own failed and finished
@@ -81,6 +88,7 @@ gboolean decide_destination_cb(WebKitDownload* download, const char* suggested, 
     // anything should it be taken after all.
     webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, destination->c_str());
+    transfer.destination = std::move(destination.value());
   });
   return TRUE;
 }

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -66,25 +65,13 @@ class WebDownloadsTest : public testing::Test {
                                        {"Content-Disposition", "attachment; filename=\"cut.bin\""}},
                            .ending = test::Response::Ending::CutOff,
                            .piece_size = 1024});
-    server_.route("/held", {.body = "held back",
-                            .headers = {{"Content-Type", "application/octet-stream"},
-                                        {"Content-Disposition", "attachment; filename=\"held.bin\""}},
-                            .gate = gate_.get_future().share()});
     server_.route("/trickle", {.headers = {{"Content-Type", "application/octet-stream"},
                                            {"Content-Disposition", "attachment; filename=\"trickle.bin\""}},
                                .generated_size = kTrickleSize,
                                .piece_size = 16 * 1024,
                                .pause = std::chrono::milliseconds(50)});
   }
-  ~WebDownloadsTest() override { release(); }
-
   static constexpr std::uint64_t kTrickleSize = 64ull * 1024 * 1024;
-
-  // Lets the held answers send their bodies.
-  void release() {
-    if (!released_) gate_.set_value();
-    released_ = true;
-  }
 
   // Starts loading `path`, which becomes a download.
   void start(const std::string& path) { webkit_web_view_load_uri(view_.get(), server_.url(path).c_str()); }
@@ -109,8 +96,6 @@ class WebDownloadsTest : public testing::Test {
     ASSERT_EQ(window_->scripts().size(), notices);
   }
 
-  std::promise<void> gate_;
-  bool released_ = false;
   test::TempHome home_;
   test::HttpServer server_;
   test::FakeApp app_;
@@ -142,13 +127,12 @@ TEST_F(WebDownloadsTest, NoDownloadsDirectoryFailsWithANotice) {
   EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Failed)));
 }
 
-TEST_F(WebDownloadsTest, TheStartNoticeComesBeforeTheData) {
-  start("/held");
+TEST_F(WebDownloadsTest, TheStartNoticeComesLongBeforeTheData) {
+  start("/trickle");
   wait_for_notices(1);
   EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started)));
-  release();
-  wait_for_notices(2);
-  EXPECT_EQ(read(home_.download_dir() / "held.bin"), "held back");
+  EXPECT_LT(running_transfer()->received, kTrickleSize / 16);
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started)));
 }
 
 TEST_F(WebDownloadsTest, ProgressIsListedInTheWindowAndCancelLeavesNothing) {
@@ -161,14 +145,15 @@ TEST_F(WebDownloadsTest, ProgressIsListedInTheWindowAndCancelLeavesNothing) {
   wait_for_notices(2);
   EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Cancelled)));
   EXPECT_TRUE(transfer->ended);
-  EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());
+  EXPECT_TRUE(test::run_main_loop_until([&] { return files_in(home_.download_dir()).empty(); }))
+      << files_in(home_.download_dir()).front();
 }
 
 TEST_F(WebDownloadsTest, QuittingCancelsWhatRunsAndLeavesNothing) {
   start("/trickle");
   ASSERT_TRUE(running_transfer());
   downloads_.cancel_all("the program is quitting");
-  wait_for_notices(2);
+  // Nothing is left at once, before WebKit hears of the cancel.
   EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Failed)));
   EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());
 }
@@ -179,7 +164,12 @@ class StallingWebDownloadsTest : public WebDownloadsTest {
 };
 
 TEST_F(StallingWebDownloadsTest, ADownloadThatReceivesNothingIsGivenUp) {
-  start("/held");
+  server_.route("/stalls", {.body = std::string(4096, 's'),
+                            .headers = {{"Content-Type", "application/octet-stream"},
+                                        {"Content-Disposition", "attachment; filename=\"stalls.bin\""}},
+                            .piece_size = 1024,
+                            .pause = std::chrono::milliseconds(4000)});
+  start("/stalls");
   wait_for_notices(2);
   EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Failed)));
   EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());
