@@ -127,7 +127,7 @@ void DownloadBar::show_row(Row& row) {
   gtk_box_pack_start(GTK_BOX(row.box), name, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row.box), row.progress, TRUE, TRUE, 0);
   gtk_box_pack_end(GTK_BOX(row.box), row.cancel, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(panel_), row.box, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(panel_), row.box, FALSE, FALSE, 0);
   gtk_widget_show_all(row.box);
 }
 
@@ -136,7 +136,7 @@ void DownloadBar::cancel_clicked_cb(GtkButton* button, gpointer self) {
   guard_callback("cancelling a transfer", [&] {
     auto* clicked = static_cast<TransferState*>(g_object_get_data(G_OBJECT(button), "harbovane-transfer"));
     for (auto& row : bar.rows_) {
-      if (row.state.get() != clicked || row.state->ended) continue;
+      if (row.state.get() != clicked || row.state->ended || std::exchange(row.cancelled, true)) continue;
       gtk_widget_set_sensitive(row.cancel, FALSE);
       if (row.state->cancel) row.state->cancel();
     }

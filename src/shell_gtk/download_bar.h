@@ -69,6 +69,7 @@ class DownloadBar {
     GtkWidget* box = nullptr;  // owned by the panel
     GtkWidget* progress = nullptr;
     GtkWidget* cancel = nullptr;
+    bool cancelled = false;
   };
 
   static gboolean redraw_cb(gpointer self);
