@@ -91,9 +91,13 @@ TEST(NoticeTest, ShowToastHandsTheWindowTheExactScript) {
                                   "lumoToast(\"Start downloading~\");",
                                   "lumoToast(\"Download successful, saved to download directory~\");",
                                   "lumoToast(\"Download failed, please check your network connection~\");",
+                                  "lumoToast(\"Download failed, the disk is full~\");",
+                                  "lumoToast(\"Download cancelled~\");",
                                   "lumoToast(\"开始下载中~\");",
                                   "lumoToast(\"下载成功，已保存到下载目录~\");",
                                   "lumoToast(\"下载失败，请检查你的网络连接~\");",
+                                  "lumoToast(\"下载失败，磁盘空间不足~\");",
+                                  "lumoToast(\"下载已取消~\");",
                               }));
 }
 
