@@ -120,6 +120,30 @@ class DownloadsTest(harness.E2ETestCase):
         self.assertEqual(self.downloads(), [])
         self.assertEqual(program.stop(), 0)
 
+    def test_closing_the_window_keeps_a_download_and_quitting_cancels_it(self):
+        short, long = 64 * 1024, 64 * 1024 * 1024
+        size = {"value": short}
+        self.site.route("/trickle.bin", lambda handler: (
+            200, {"Content-Type": "application/octet-stream", "Content-Length": str(size["value"])},
+            paced_body(size["value"], 1024, 0.03)))
+        program = self.start("trickle", env=ENGLISH)
+        window = program.wait_window()
+        self.site.wait_request("/trickle.bin")
+        self.x.close(window)
+        harness.wait_until(lambda: self.x.minimized(window), message="the window to minimise")
+        self.assertEqual(self.site.wait_report("toast-2"), "Download successful, saved to download directory~")
+        self.assertEqual([path.name for path in self.downloads()], ["trickle.bin"])
+
+        self.assertEqual(program.stop(), 0)
+
+        size["value"] = long
+        self.site.clear()
+        program = self.start("trickle", env=ENGLISH)
+        self.site.wait_request("/trickle.bin")
+        self.assertEqual(program.stop(), 0)
+        # Nothing of the cut-off second download is left, not even hidden.
+        self.assertEqual([path.name for path in self.downloads()], ["trickle.bin"])
+
     def test_downloads_of_every_kind_stop_at_the_reserve_of_a_small_disk(self):
         downloads = self.home.downloads
         mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", str(downloads)],
