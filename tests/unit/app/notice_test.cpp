@@ -46,10 +46,7 @@ const std::vector<std::string> kEnglish = {
     "Download cancelled~",
 };
 const std::vector<std::string> kChinese = {
-    "开始下载中~",
-    "下载成功，已保存到下载目录~",
-    "下载失败，请检查你的网络连接~",
-    "下载失败，磁盘空间不足~",
+    "开始下载中~", "下载成功，已保存到下载目录~", "下载失败，请检查你的网络连接~", "下载失败，磁盘空间不足~",
     "下载已取消~",
 };
 
