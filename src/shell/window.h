@@ -1,8 +1,8 @@
 #pragma once
 
 // The shell's window as the rest of the program sees it: no toolkit types.
-// Requests and queries run on the main thread, except evaluate_script, which
-// any thread may call.
+// Requests and queries run on the main thread, except evaluate_script,
+// site_session and show_transfer, which any thread may call.
 
 #include <cstdint>
 #include <functional>
