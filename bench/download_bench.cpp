@@ -1,6 +1,8 @@
 // Download throughput of a large body from the loopback server: download_file
 // against `curl -o` into the same directory, with each one's peak resident
 // memory, so that a body held in memory would show as growth with the size.
+// The main window is there, so the figures include the session lookup and the
+// progress each transfer reports to the window's indicator.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -42,6 +44,7 @@ struct Setup {
   explicit Setup(std::uint64_t size) : url(server.url("/big")) {
     std::filesystem::create_directories(home.download_dir());
     app.downloads = home.download_dir();
+    app.add_window("lumo");
     server.route("/big", {.generated_size = size});
   }
   test::TempHome home;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/naming.h"
+#include "services/disk_reserve.h"
 
 namespace hv {
 
@@ -16,5 +17,12 @@ Result<DownloadTarget> choose_download_target(shell::App& app, std::string_view 
 Result<std::string> commit_download(PendingFile& file, std::string path) {
   return file.commit(std::move(path), check_file_or_append);
 }
+
+NoticeKind failure_notice(const Error& error, bool cancelled) {
+  if (cancelled) return NoticeKind::Cancelled;
+  return is_disk_full(error) ? NoticeKind::DiskFull : NoticeKind::Failed;
+}
+
+std::string transfer_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace hv

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/notice.h"
 #include "base/result.h"
 #include "services/pending_file.h"
 #include "shell/app.h"
@@ -23,5 +24,12 @@ Result<DownloadTarget> choose_download_target(shell::App& app, std::string_view 
 // Names the complete `file` `path`, or the next free name should that be
 // taken by now. Returns the path used.
 Result<std::string> commit_download(PendingFile& file, std::string path);
+
+// The notice for a download that ended with `error`: the user cancelled it,
+// the disk is full, or else the failure notice.
+NoticeKind failure_notice(const Error& error, bool cancelled);
+
+// The name a running download is listed under: the file name of `path`.
+std::string transfer_name(const std::string& path);
 
 }  // namespace hv

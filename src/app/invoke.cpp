@@ -1,5 +1,6 @@
 #include "app/invoke.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -17,21 +18,78 @@ namespace {
 constexpr std::string_view kDownloadFile = "download_file";
 constexpr std::string_view kDownloadFileByBinary = "download_file_by_binary";
 
+// A download_file while it runs: shared by the transfer on the network
+// thread, the Cancel button on the main thread and the end on a worker.
+struct RunningDownload {
+  RunningDownload(std::shared_ptr<shell::Window> for_window, PendingFile into, std::string final_path,
+                  CommandDone on_done)
+      : window(std::move(for_window)),
+        file(std::move(into)),
+        path(std::move(final_path)),
+        done(std::move(on_done)) {}
+
+  std::shared_ptr<shell::Window> window;
+  PendingFile file;
+  std::string path;
+  CommandDone done;
+  // Set before the transfer starts and dropped once it has ended.
+  std::unique_ptr<shell::TransferIndicator> indicator;
+  std::atomic<bool> cancelled{false};
+};
+
+// The request for `url` with the page's session: its user agent and the
+// cookies its web view holds. Without a session the request carries neither.
+http::Request session_request(std::string url, Result<shell::SiteSession> session) {
+  http::Request request{.url = std::move(url)};
+  if (!session) return request;
+  request.user_agent = std::move(session->user_agent);
+  for (auto& cookie : session->cookies) {
+    request.cookies.push_back(http::Cookie{.domain = std::move(cookie.domain),
+                                           .path = std::move(cookie.path),
+                                           .name = std::move(cookie.name),
+                                           .value = std::move(cookie.value),
+                                           .secure = cookie.secure,
+                                           .expires = cookie.expires});
+  }
+  return request;
+}
+
 // The end of a download_file whose transfer has ended.
-void finish_download(const std::shared_ptr<shell::Window>& window, PendingFile& file, const std::string& path,
-                     const Result<long>& status, const CommandDone& done) {
-  if (!status) {
+void finish_download(RunningDownload& running, const Result<long>& status) {
+  running.indicator.reset();
+  auto fail = [&](const Error& error) {
     // Gone before the page hears of it.
-    file.discard();
-    notify_download(window, NoticeKind::Failed);
-    return done(status.error().message);
+    running.file.discard();
+    notify_download(running.window, failure_notice(error, running.cancelled));
+    running.done(error.message);
+  };
+  if (!status) return fail(status.error());
+  if (auto saved = commit_download(running.file, running.path); !saved) return fail(saved.error());
+  notify_download(running.window, NoticeKind::Saved);
+  running.done(std::nullopt);
+}
+
+// Lists the download in the window and starts its transfer: the body goes to
+// disk as it arrives, on the network thread; the end of the download is file
+// work again and goes back to the worker pool.
+void start_transfer(const Services& services, const std::shared_ptr<RunningDownload>& running,
+                    http::Request request) {
+  if (running->window) {
+    running->indicator = running->window->show_transfer(transfer_name(running->path),
+                                                        [weak = std::weak_ptr<RunningDownload>(running)] {
+                                                          if (auto download = weak.lock())
+                                                            download->cancelled = true;
+                                                        });
   }
-  if (auto saved = commit_download(file, path); !saved) {
-    notify_download(window, NoticeKind::Failed);
-    return done(saved.error().message);
-  }
-  notify_download(window, NoticeKind::Saved);
-  done(std::nullopt);
+  request.progress = [running](std::uint64_t received, std::optional<std::uint64_t> total) {
+    if (running->indicator) running->indicator->progress(received, total);
+    return !running->cancelled;
+  };
+  services.http.get(
+      std::move(request), [running](std::string_view piece) { return running->file.write(piece); },
+      [&tasks = services.tasks, running](Result<long> status) {
+        tasks.spawn([running, status = std::move(status)] { finish_download(*running, status); });
+      });
 }
 
 void run_call(shell::App& app, const Services& services, shell::CommandCall call) {
@@ -63,16 +121,13 @@ void download_file(shell::App& app, const Services& services, DownloadFileParams
   auto created = PendingFile::create(destination->dir);
   if (!created) return fail(created.error());
 
-  // The body goes to disk as it arrives, on the network thread; the end of
-  // the download is file work again and goes back to the worker pool.
-  auto file = std::make_shared<PendingFile>(std::move(created.value()));
-  services.http.get(
-      params.url, [file](std::string_view piece) { return file->write(piece); },
-      [&tasks = services.tasks, window, file, path = std::move(destination->path),
-       done = std::move(done)](Result<long> status) {
-        tasks.spawn([window, file, path, status = std::move(status), done] {
-          finish_download(window, *file, path, status, done);
-        });
+  auto running = std::make_shared<RunningDownload>(window, std::move(created.value()),
+                                                   std::move(destination->path), std::move(done));
+  if (!window) return start_transfer(services, running, http::Request{.url = std::move(params.url)});
+  // The session is read on the main thread; the transfer starts from there.
+  window->site_session(
+      [services, running, url = std::move(params.url)](Result<shell::SiteSession> session) mutable {
+        start_transfer(services, running, session_request(std::move(url), std::move(session)));
       });
 }
 
@@ -91,7 +146,7 @@ std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownlo
     return commit_download(*file, std::move(destination->path));
   }();
   if (!saved) {
-    notify_download(window, NoticeKind::Failed);
+    notify_download(window, failure_notice(saved.error(), false));
     return saved.error().message;
   }
   notify_download(window, NoticeKind::Saved);

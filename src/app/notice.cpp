@@ -51,6 +51,9 @@ std::string get_download_message(NoticeKind kind) {
     case NoticeKind::Failed:
       return chinese ? "下载失败，请检查你的网络连接~"
                      : "Download failed, please check your network connection~";
+    case NoticeKind::DiskFull:
+      return chinese ? "下载失败，磁盘空间不足~" : "Download failed, the disk is full~";
+    case NoticeKind::Cancelled: return chinese ? "下载已取消~" : "Download cancelled~";
   }
   return {};
 }

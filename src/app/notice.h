@@ -10,7 +10,8 @@
 
 namespace hv {
 
-enum class NoticeKind { Started, Saved, Failed };
+// Failed and DiskFull are both the failure notice; DiskFull says why.
+enum class NoticeKind { Started, Saved, Failed, DiskFull, Cancelled };
 
 // The notice text in the user's language, chosen by LANG at every call.
 std::string get_download_message(NoticeKind kind);

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +13,7 @@
 #include "app/download_target.h"
 #include "app/notice.h"
 #include "app/window.h"
+#include "services/disk_reserve.h"
 #include "services/pending_file.h"
 
 namespace hv {
@@ -17,21 +21,46 @@ namespace {
 
 // The web view writes the body under a hidden name; only a complete file is
 // given its real name, so a failed download leaves nothing and no file is
-// ever replaced.
+// ever replaced. Every step runs on the main thread.
 class SavedWebDownload : public shell::WebDownload {
  public:
   explicit SavedWebDownload(shell::App& app) : app_(app), window_(app.find_window(kMainWindowLabel)) {}
 
-  Result<std::string> destination(std::string_view suggested_name) override {
+  void started(std::function<void()> cancel) override {
+    control_->cancel = std::move(cancel);
     notify_download(window_, NoticeKind::Started);
+  }
+
+  Result<std::string> destination(std::string_view suggested_name) override {
     auto target = choose_download_target(app_, suggested_name);
     if (!target) return target.error();
     temp_path_ = PendingFile::temp_path_in(target->dir);
+    reserve_.emplace(target->dir);
+    if (window_) {
+      // The button may outlive this download; the control says whether it is still running.
+      indicator_ = window_->show_transfer(transfer_name(target->path), [weak = std::weak_ptr(control_)] {
+        auto control = weak.lock();
+        if (!control || control->cancelled) return;
+        control->cancelled = true;
+        control->cancel();
+      });
+    }
     target_ = std::move(target.value());
     return temp_path_;
   }
 
+  Result<void> received(std::uint64_t received, std::optional<std::uint64_t> total) override {
+    if (indicator_) indicator_->progress(received, total);
+    // The web view has written these bytes already; the reserve still holds
+    // them, as its room is kept well ahead of any one piece.
+    if (!reserve_ || received <= claimed_) return {};
+    auto room = reserve_->claim(received - claimed_);
+    claimed_ = received;
+    return room;
+  }
+
   void finished() override {
+    indicator_.reset();
     auto file = PendingFile::adopt(target_->dir, std::exchange(temp_path_, {}));
     auto saved = file ? commit_download(*file, target_->path) : Result<std::string>(file.error());
     if (!saved) return failed(saved.error().message);
@@ -39,16 +68,32 @@ class SavedWebDownload : public shell::WebDownload {
   }
 
   void failed(const std::string& why) override {
+    indicator_.reset();
+    // A write that failed for want of space shows up here only as WebKit's
+    // own error; the file system tells.
+    Error error{why};
+    if (reserve_ && !is_disk_full(error)) {
+      if (auto room = reserve_->check(); !room) error = room.error();
+    }
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-    std::fprintf(stderr, "harbovane: download failed: %s\n", why.c_str());
-    notify_download(window_, NoticeKind::Failed);
+    std::fprintf(stderr, "harbovane: download failed: %s\n", error.message.c_str());
+    notify_download(window_, failure_notice(error, control_->cancelled));
   }
 
  private:
+  struct Control {
+    std::function<void()> cancel;
+    bool cancelled = false;
+  };
+
   shell::App& app_;
   std::shared_ptr<shell::Window> window_;
+  std::shared_ptr<Control> control_ = std::make_shared<Control>();
   std::optional<DownloadTarget> target_;
   std::string temp_path_;
+  std::optional<DiskReserve> reserve_;
+  std::uint64_t claimed_ = 0;
+  std::unique_ptr<shell::TransferIndicator> indicator_;
 };
 
 }  // namespace

@@ -59,7 +59,10 @@ std::string PendingFile::temp_path_in(const std::filesystem::path& dir) {
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : fd_(std::move(other.fd_)), dir_(std::move(other.dir_)), temp_path_(std::move(other.temp_path_)) {
+    : fd_(std::move(other.fd_)),
+      dir_(std::move(other.dir_)),
+      temp_path_(std::move(other.temp_path_)),
+      reserve_(std::move(other.reserve_)) {
   other.temp_path_.reset();
 }
 
@@ -72,7 +75,9 @@ void PendingFile::discard() noexcept {
 }
 
 Result<void> PendingFile::write(std::string_view bytes) {
+  if (auto room = reserve_.claim(bytes.size()); !room) return room.error();
   if (int error = write_all(fd_.get(), bytes); error != 0) {
+    if (error == ENOSPC) return Error{std::string(kDiskFullMessage) + ": cannot write into " + dir_.string()};
     return Error{"Cannot write the download into " + dir_.string() + ": " + error_text(error)};
   }
   return {};

@@ -13,6 +13,7 @@
 
 #include "base/fd.h"
 #include "base/result.h"
+#include "services/disk_reserve.h"
 
 namespace hv {
 
@@ -33,7 +34,8 @@ class PendingFile {
   // Discards the file unless it was committed.
   ~PendingFile();
 
-  // Appends all of `bytes`.
+  // Appends all of `bytes`; fails, saying that the disk is full, rather than
+  // leave the file system below its reserve.
   Result<void> write(std::string_view bytes);
 
   // Names the complete file `path` (inside the directory given to create), or,
@@ -48,13 +50,14 @@ class PendingFile {
 
  private:
   PendingFile(int fd, std::filesystem::path dir, std::optional<std::string> temp_path)
-      : fd_(fd), dir_(std::move(dir)), temp_path_(std::move(temp_path)) {}
+      : fd_(fd), dir_(dir), temp_path_(std::move(temp_path)), reserve_(std::move(dir)) {}
   // 0, or the errno of the failed link.
   int link_to(const std::string& path);
 
   UniqueFd fd_;
   std::filesystem::path dir_;
   std::optional<std::string> temp_path_;  // set when the file has a hidden name
+  DiskReserve reserve_;
 };
 
 }  // namespace hv

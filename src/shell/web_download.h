@@ -5,8 +5,10 @@
 // The shell drives the transfer; the program decides where the file goes and
 // what the user is told.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +23,18 @@ class WebDownload {
  public:
   virtual ~WebDownload() = default;
 
+  // The download has begun; nothing of it is known yet. `cancel` stops it
+  // (main thread, until it has ended), and failed() follows.
+  virtual void started(std::function<void()> cancel) = 0;
+
   // The path the web view writes the body to, for the name the response
   // suggests (empty when it suggests none). An error cancels the download,
   // and failed() follows with it.
   virtual Result<std::string> destination(std::string_view suggested_name) = 0;
+  // `received` bytes of the body are at the destination, of `total` when the
+  // response announced it. An error cancels the download, and failed()
+  // follows with it.
+  virtual Result<void> received(std::uint64_t received, std::optional<std::uint64_t> total) = 0;
   // The whole body is at the destination.
   virtual void finished() = 0;
   // The download ended without a complete body; called at most once, and
@@ -33,7 +43,8 @@ class WebDownload {
 };
 
 // Called as each web-view download starts; a download the handler gives no
-// object for is cancelled.
+// object for is cancelled. The shell gives up a download that receives
+// nothing for 60 seconds, as the HTTP client does.
 using WebDownloadHandler = std::function<std::unique_ptr<WebDownload>(App&)>;
 
 }  // namespace hv::shell

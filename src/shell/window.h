@@ -1,15 +1,18 @@
 #pragma once
 
 // The shell's window as the rest of the program sees it: no toolkit types.
-// Requests and queries run on the main thread, except evaluate_script, which
-// any thread may call.
+// Requests and queries run on the main thread, except evaluate_script,
+// site_session and show_transfer, which any thread may call.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "shell/transfer.h"
 
 namespace hv::shell {
 
@@ -47,6 +50,24 @@ struct WindowSettings {
   bool title_bar_transparent = false;               // macOS only
 };
 
+// A cookie that the web view holds, as another HTTP client needs it.
+struct Cookie {
+  std::string domain;  // a leading dot: the domain and its subdomains; else this host only
+  std::string path;
+  std::string name;
+  std::string value;
+  bool secure = false;
+  std::int64_t expires = 0;  // Unix time; 0 for a cookie that ends with the session
+};
+
+// What a request made on the page's behalf carries: the web view's user agent
+// and the cookies it holds, of every site (a client sends each host only its
+// own).
+struct SiteSession {
+  std::string user_agent{};
+  std::vector<Cookie> cookies{};
+};
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -75,6 +96,14 @@ class Window {
   virtual Result<PhysicalPosition> outer_position() = 0;
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
+
+  // Reads the web view's session and hands it to `done` on the main thread,
+  // or the reason it cannot be read. Any thread; does not wait.
+  virtual void site_session(std::function<void(Result<SiteSession>)> done) = 0;
+
+  // Lists a transfer called `name` in the window's transfer indicator until
+  // the returned object goes. Any thread.
+  virtual std::unique_ptr<TransferIndicator> show_transfer(std::string name, CancelTransfer cancel) = 0;
 };
 
 }  // namespace hv::shell

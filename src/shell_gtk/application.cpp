@@ -62,6 +62,9 @@ void Application::run() {
   for (auto& add_on : parts_.add_ons) {
     if (add_on.exit) add_on.exit(*this);
   }
+  // Before the windows go, so that WebKit hears of it in the moment below;
+  // no half-written file is left.
+  web_downloads_.cancel_all("the program is quitting");
   close_all_windows();
   run_main_loop_for(kFlushMilliseconds);
 }

@@ -7,6 +7,7 @@
 #include "base/fatal.h"
 #include "shell_gtk/main_thread.h"
 #include "shell_gtk/monitors.h"
+#include "shell_gtk/site_session.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -28,8 +29,9 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowSettings settings, Handler
   auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                             content_manager_.get(), nullptr);
   view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
-  gtk_box_pack_end(content_box(), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_.get()));
+  download_bar_ = std::make_unique<DownloadBar>(GTK_WIDGET(view_.get()));
+  gtk_box_pack_end(content_box(), download_bar_->widget(), TRUE, TRUE, 0);
 
   gtk_window_set_title(window, settings_.title.c_str());
   webkit_settings_set_user_agent(webkit_web_view_get_settings(view_.get()), settings_.user_agent.c_str());
@@ -136,6 +138,7 @@ void WebWindow::release() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
+  download_bar_.reset();
   view_.reset();
   content_manager_.reset();
   window_.reset();
@@ -303,6 +306,22 @@ Result<std::optional<Monitor>> WebWindow::current_monitor() {
 
 Result<std::vector<Monitor>> WebWindow::available_monitors() {
   return live([&] { return all_monitors(gtk_widget_get_display(window_.get())); });
+}
+
+void WebWindow::site_session(std::function<void(Result<SiteSession>)> done) {
+  post_to_main([weak = weak_from_this(), done = std::move(done)]() mutable {
+    auto window = weak.lock();
+    if (!window || !window->view_) return done(Error{"the window is gone"});
+    read_site_session(window->view_.get(), std::move(done));
+  });
+}
+
+std::unique_ptr<TransferIndicator> WebWindow::show_transfer(std::string name, CancelTransfer cancel) {
+  auto state = std::make_shared<TransferState>(std::move(name), std::move(cancel));
+  post_to_main([weak = weak_from_this(), state] {
+    if (auto window = weak.lock(); window && window->download_bar_) window->download_bar_->add(state);
+  });
+  return make_transfer_indicator(state);
 }
 
 }  // namespace hv::shell::gtk

@@ -17,6 +17,7 @@
 #include "shell/builder.h"
 #include "shell/window.h"
 #include "shell_gtk/bridge.h"
+#include "shell_gtk/download_bar.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/menu_bar.h"
 
@@ -91,6 +92,10 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   Result<PhysicalPosition> outer_position() override;
   Result<std::optional<Monitor>> current_monitor() override;
   Result<std::vector<Monitor>> available_monitors() override;
+  void site_session(std::function<void(Result<SiteSession>)> done) override;
+  std::unique_ptr<TransferIndicator> show_transfer(std::string name, CancelTransfer cancel) override;
+  // The transfer indicator over the web view; null once the window is gone.
+  DownloadBar* download_bar() const { return download_bar_.get(); }
 
  private:
   static gboolean delete_event_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -121,6 +126,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   GObjectPtr<GtkWidget> window_;
   GtkWidget* box_ = nullptr;  // owned by window_
   GObjectPtr<WebKitWebView> view_;
+  std::unique_ptr<DownloadBar> download_bar_;
   std::unique_ptr<PageBridge> bridge_;
   ButtonPress last_press_;
   bool fullscreen_ = false;  // what was asked for until the window manager reports

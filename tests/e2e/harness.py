@@ -175,7 +175,9 @@ class Site:
             self._servers.append(server)
 
     def route(self, path, function):
-        """Serves `path` (without query) by `function(handler) -> (status, headers, body)`."""
+        """Serves `path` (without query) by `function(handler) -> (status, headers, body)`. A body
+        that is a function is called with the response stream after the headers, to write the
+        body piece by piece; its headers then give the Content-Length themselves."""
         self.routes[path] = function
 
     def wait_report(self, key, timeout=DEFAULT_TIMEOUT):
@@ -249,6 +251,14 @@ class Site:
                 self.send_response(status)
                 for name, value in headers.items():
                     self.send_header(name, value)
+                if callable(body):
+                    self.end_headers()
+                    try:
+                        body(self.wfile)
+                    except (BrokenPipeError, ConnectionResetError):
+                        pass  # the client gave up, as it may
+                    self.close_connection = True
+                    return
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 if self.command != "HEAD":

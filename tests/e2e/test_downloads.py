@@ -2,6 +2,8 @@
 response the web view cannot show, and a large download built in the page.
 Each action gives exactly one file in Downloads."""
 
+import os
+import subprocess
 import time
 
 import harness
@@ -9,6 +11,23 @@ import harness
 FIXTURE = harness.FIXTURES / "downloads"
 STARTED_ZH = "开始下载中~"
 SAVED_ZH = "下载成功，已保存到下载目录~"
+CANCELLED = "Download cancelled~"
+DISK_FULL = "Download failed, the disk is full~"
+ENGLISH = {"LANG": "C.UTF-8"}
+
+
+def paced_body(size, piece, pause):
+    """A body writer for Site.route: `size` bytes in pieces of `piece` with
+    `pause` seconds before each, given up once the client leaves."""
+    def write(stream):
+        sent = 0
+        while sent < size:
+            time.sleep(pause)
+            count = min(piece, size - sent)
+            stream.write(b"t" * count)
+            stream.flush()
+            sent += count
+    return write
 
 
 class DownloadsTest(harness.E2ETestCase):
@@ -62,6 +81,91 @@ class DownloadsTest(harness.E2ETestCase):
         self.assertEqual([path.name for path in saved], ["big.bin"])
         self.assertEqual(saved[0].read_bytes(), bytes(i % 251 for i in range(20 * 1024 * 1024)))
         self.assertEqual(program.stop(), 0)
+
+
+    def test_a_file_behind_the_sites_login_is_saved_as_that_file(self):
+        report = (FIXTURE / "files" / "data.bin").read_bytes()
+
+        def private(handler):
+            if "session=s1" in handler.headers.get("Cookie", ""):
+                return 200, {"Content-Type": "application/pdf"}, report
+            return 200, {"Content-Type": "text/html"}, b"<html>please log in</html>"
+
+        self.site.route("/private/report.pdf", private)
+        program = self.start("private", env=ENGLISH)
+        self.assertEqual(self.site.wait_report("reply"), None)
+        self.assertEqual(self.site.wait_report("toast-2"), "Download successful, saved to download directory~")
+        request = self.site.wait_request("/private/report.pdf")
+        self.assertEqual(request.get("User-Agent"), self.site.wait_report("user-agent"))
+        saved = self.downloads()
+        self.assertEqual([path.name for path in saved], ["report.pdf"])
+        self.assertEqual(saved[0].read_bytes(), report)
+        self.assertEqual(program.stop(), 0)
+
+    def test_the_cancel_button_over_the_page_stops_a_slow_download_and_leaves_nothing(self):
+        size = 1024 * 1024
+        self.site.route("/trickle.bin", lambda handler: (
+            200, {"Content-Type": "application/octet-stream", "Content-Length": str(size)},
+            paced_body(size, 1024, 0.1)))
+        program = self.start("trickle", env=ENGLISH)
+        window = program.wait_window()
+        self.site.wait_request("/trickle.bin")
+        # The indicator lists a download once it has run for a second; its
+        # Cancel button is the bottom right corner's widget, over the page.
+        time.sleep(2)
+        _, _, width, height = self.x.geometry(window)
+        self.x.click(window, width - 42, height - 34)
+        self.assertEqual(self.site.wait_report("toast-2"), CANCELLED)
+        self.assertIn("cancelled", self.site.wait_report("reply"))
+        self.assertEqual(self.downloads(), [])
+        self.assertEqual(program.stop(), 0)
+
+    def test_closing_the_window_keeps_a_download_and_quitting_cancels_it(self):
+        short, long = 64 * 1024, 64 * 1024 * 1024
+        size = {"value": short}
+        self.site.route("/trickle.bin", lambda handler: (
+            200, {"Content-Type": "application/octet-stream", "Content-Length": str(size["value"])},
+            paced_body(size["value"], 1024, 0.03)))
+        program = self.start("trickle", env=ENGLISH)
+        window = program.wait_window()
+        self.site.wait_request("/trickle.bin")
+        self.x.close(window)
+        harness.wait_until(lambda: self.x.minimized(window), message="the window to minimise")
+        self.assertEqual(self.site.wait_report("toast-2"), "Download successful, saved to download directory~")
+        self.assertEqual([path.name for path in self.downloads()], ["trickle.bin"])
+
+        self.assertEqual(program.stop(), 0)
+
+        size["value"] = long
+        self.site.clear()
+        program = self.start("trickle", env=ENGLISH)
+        self.site.wait_request("/trickle.bin")
+        self.assertEqual(program.stop(), 0)
+        # Nothing of the cut-off second download is left, not even hidden.
+        self.assertEqual([path.name for path in self.downloads()], ["trickle.bin"])
+
+    def test_downloads_of_every_kind_stop_at_the_reserve_of_a_small_disk(self):
+        downloads = self.home.downloads
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", str(downloads)],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"cannot mount a tmpfs: {mounted.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", "-l", str(downloads)], check=False)
+        size = 64 * 1024 * 1024
+        endless = (200, {"Content-Type": "application/octet-stream", "Content-Length": str(size),
+                         "Content-Disposition": 'attachment; filename="endless.bin"'},
+                   paced_body(size, 64 * 1024, 0.002))
+        self.site.route("/endless.bin", lambda handler: endless)
+        self.site.route("/export", lambda handler: endless)
+        for action in ("endless", "attachment"):
+            with self.subTest(action=action):
+                self.site.clear()
+                program = self.start(action, env=ENGLISH)
+                self.assertEqual(self.site.wait_report("toast-2", timeout=60), DISK_FULL)
+                harness.wait_until(lambda: not os.listdir(downloads), message="the partial file to go")
+                free = os.statvfs(downloads)
+                self.assertLess((free.f_blocks - free.f_bfree) * free.f_frsize, 1024 * 1024)
+                self.assertEqual(program.stop(), 0)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,45 @@ std::vector<std::string> FakeWindow::scripts() const {
   return scripts_;
 }
 
+std::vector<std::shared_ptr<FakeTransfer>> FakeWindow::transfers() const {
+  std::lock_guard lock(mutex_);
+  return transfers_;
+}
+
+void FakeWindow::site_session(std::function<void(Result<shell::SiteSession>)> done) {
+  if (fails("site_session")) return done(Error{"site_session refused"});
+  done(session);
+}
+
+namespace {
+
+class FakeIndicator final : public shell::TransferIndicator {
+ public:
+  explicit FakeIndicator(std::shared_ptr<FakeTransfer> transfer) : transfer_(std::move(transfer)) {}
+  ~FakeIndicator() override { transfer_->ended = true; }
+  FakeIndicator(const FakeIndicator&) = delete;
+  FakeIndicator& operator=(const FakeIndicator&) = delete;
+  void progress(std::uint64_t received, std::optional<std::uint64_t> total) override {
+    transfer_->received = received;
+    transfer_->total = total.value_or(0);
+  }
+
+ private:
+  std::shared_ptr<FakeTransfer> transfer_;
+};
+
+}  // namespace
+
+std::unique_ptr<shell::TransferIndicator> FakeWindow::show_transfer(std::string name,
+                                                                    shell::CancelTransfer cancel) {
+  auto transfer = std::make_shared<FakeTransfer>();
+  transfer->name = std::move(name);
+  transfer->cancel = std::move(cancel);
+  std::lock_guard lock(mutex_);
+  transfers_.push_back(transfer);
+  return std::make_unique<FakeIndicator>(transfer);
+}
+
 Result<void> FakeWindow::request(const std::string& name, const std::string& detail) {
   if (fails(name)) return Error{name + " refused"};
   std::lock_guard lock(mutex_);

@@ -4,6 +4,8 @@
 // fields, records every request, can sit on several monitors and can be told
 // to fail a given request or query.
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,6 +14,15 @@
 #include "shell/window.h"
 
 namespace hv::test {
+
+// A transfer listed in a FakeWindow, with the latest figures it was given.
+struct FakeTransfer {
+  std::string name;
+  shell::CancelTransfer cancel;
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<std::uint64_t> total{0};  // 0 while unknown
+  std::atomic<bool> ended{false};
+};
 
 class FakeWindow : public shell::Window {
  public:
@@ -28,6 +39,9 @@ class FakeWindow : public shell::Window {
   shell::PhysicalPosition position{100, 100};
   std::vector<shell::Monitor> monitors{{"primary", {0, 0}, {1920, 1080}, 1.0}};
 
+  // What site_session hands over, unless "site_session" is failing.
+  shell::SiteSession session;
+
   // Names of requests and queries ("show", "inner_size", ...) that fail.
   std::set<std::string> failing;
 
@@ -35,6 +49,8 @@ class FakeWindow : public shell::Window {
   std::vector<std::string> calls() const;
   // Scripts handed to evaluate_script, in order; safe to read from any thread.
   std::vector<std::string> scripts() const;
+  // Transfers handed to show_transfer, in order; any thread.
+  std::vector<std::shared_ptr<FakeTransfer>> transfers() const;
 
   const std::string& label() const override { return label_; }
   Result<void> evaluate_script(std::string script) override;
@@ -54,6 +70,10 @@ class FakeWindow : public shell::Window {
   Result<shell::PhysicalPosition> outer_position() override;
   Result<std::optional<shell::Monitor>> current_monitor() override;
   Result<std::vector<shell::Monitor>> available_monitors() override;
+  // Hands over `session` at once, on the calling thread.
+  void site_session(std::function<void(Result<shell::SiteSession>)> done) override;
+  std::unique_ptr<shell::TransferIndicator> show_transfer(std::string name,
+                                                          shell::CancelTransfer cancel) override;
 
  private:
   Result<void> request(const std::string& name, const std::string& detail = {});
@@ -63,6 +83,7 @@ class FakeWindow : public shell::Window {
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
   std::vector<std::string> scripts_;
+  std::vector<std::shared_ptr<FakeTransfer>> transfers_;
 };
 
 }  // namespace hv::test

@@ -98,6 +98,12 @@ int HttpServer::requests(const std::string& path) const {
   return found == counts_.end() ? 0 : found->second;
 }
 
+std::string HttpServer::last_head(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto found = heads_.find(path);
+  return found == heads_.end() ? std::string() : found->second;
+}
+
 void HttpServer::accept_loop() {
   for (;;) {
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -129,6 +135,7 @@ void HttpServer::serve(int fd) {
   {
     std::lock_guard lock(mutex_);
     ++counts_[path];
+    heads_[path] = head.substr(0, head.find("\r\n\r\n") + 2);
     auto found = routes_.find(path);
     if (found != routes_.end()) {
       response = found->second;

@@ -55,6 +55,9 @@ class HttpServer {
   std::string url(std::string_view path) const;
   // How many requests for `path` have arrived.
   int requests(const std::string& path) const;
+  // The head of the last request for `path` (request line and headers),
+  // empty when none arrived.
+  std::string last_head(const std::string& path) const;
 
  private:
   void accept_loop();
@@ -67,6 +70,7 @@ class HttpServer {
   mutable std::mutex mutex_;
   std::map<std::string, Response, std::less<>> routes_;
   std::map<std::string, int, std::less<>> counts_;
+  std::map<std::string, std::string, std::less<>> heads_;
   std::vector<std::thread> connections_;
   std::thread acceptor_;
 };

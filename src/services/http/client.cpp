@@ -53,6 +53,18 @@ Result<void> check_url(const std::string& url) {
   return {};
 }
 
+// `cookie` as a line of the cookie-file format libcurl reads; none when a
+// field holds a character that would break the line.
+std::optional<std::string> cookie_line(const Cookie& cookie) {
+  for (const std::string* field : {&cookie.domain, &cookie.path, &cookie.name, &cookie.value}) {
+    if (field->find_first_of("\t\r\n") != std::string::npos) return std::nullopt;
+  }
+  const bool subdomains = !cookie.domain.empty() && cookie.domain.front() == '.';
+  return cookie.domain + '\t' + (subdomains ? "TRUE" : "FALSE") + '\t' +
+         (cookie.path.empty() ? "/" : cookie.path) + '\t' + (cookie.secure ? "TRUE" : "FALSE") + '\t' +
+         std::to_string(cookie.expires) + '\t' + cookie.name + '\t' + cookie.value;
+}
+
 // Hands a transfer its outcome. An exception from the completion must not
 // reach libcurl's loop; it is reported and the loop goes on.
 void complete(const Completion& done, Result<long> outcome) noexcept {
@@ -71,6 +83,8 @@ struct CurlClient::Transfer {
   std::unique_ptr<CURL, EasyCleanup> easy;
   BodySink sink;
   Completion done;
+  Progress progress;
+  bool cancelled = false;
   std::optional<Error> sink_error;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -88,9 +102,24 @@ struct CurlClient::Transfer {
     return size * count;
   }
 
+  static int progress_cb(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept {
+    auto* transfer = static_cast<Transfer*>(user);
+    try {
+      std::optional<std::uint64_t> whole;
+      if (total > 0) whole = static_cast<std::uint64_t>(total);
+      if (transfer->progress(static_cast<std::uint64_t>(now), whole)) return 0;
+    } catch (const std::exception& error) {
+      transfer->sink_error = Error{std::string("Cannot report the progress: ") + error.what()};
+      return 1;
+    }
+    transfer->cancelled = true;
+    return 1;
+  }
+
   // The outcome of a transfer that libcurl reports as done with `code`.
   Result<long> outcome(CURLcode code) const {
     if (sink_error) return *sink_error;
+    if (cancelled) return Error{"The transfer was cancelled"};
     if (code != CURLE_OK) return Error{error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code)};
     long status = 0;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -124,8 +153,9 @@ void CurlClient::stop() {
   thread_.join();
 }
 
-Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(const std::string& url, BodySink sink,
+Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(Request request, BodySink sink,
                                                                   Completion done) {
+  const std::string& url = request.url;
   if (broken_) return *broken_;
   if (auto checked = check_url(url); !checked) return checked.error();
 
@@ -134,6 +164,7 @@ Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(const std::str
   if (!transfer->easy) return Error{"Cannot create a request for " + url + ": out of memory"};
   transfer->sink = std::move(sink);
   transfer->done = std::move(done);
+  transfer->progress = std::move(request.progress);
 
   CURL* easy = transfer->easy.get();
   CURLcode code = CURLE_OK;
@@ -154,14 +185,27 @@ Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(const std::str
   set(CURLOPT_ERRORBUFFER, transfer->error_buffer);
   set(CURLOPT_WRITEFUNCTION, &Transfer::write_cb);
   set(CURLOPT_WRITEDATA, transfer.get());
+  if (!request.user_agent.empty()) set(CURLOPT_USERAGENT, request.user_agent.c_str());
+  if (transfer->progress) {
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &Transfer::progress_cb);
+    set(CURLOPT_XFERINFODATA, transfer.get());
+  }
+  if (!request.cookies.empty()) {
+    // libcurl's own cookie engine decides, for every hop, which cookies match.
+    set(CURLOPT_COOKIEFILE, "");
+    for (const auto& cookie : request.cookies) {
+      if (auto line = cookie_line(cookie)) set(CURLOPT_COOKIELIST, line->c_str());
+    }
+  }
   if (code != CURLE_OK) {
     return Error{"Cannot set up the request for " + url + ": " + curl_easy_strerror(code)};
   }
   return transfer;
 }
 
-void CurlClient::get(const std::string& url, BodySink sink, Completion done) {
-  auto transfer = prepare(url, std::move(sink), done);
+void CurlClient::get(Request request, BodySink sink, Completion done) {
+  auto transfer = prepare(std::move(request), std::move(sink), done);
   if (!transfer) {
     done(transfer.error());
     return;

@@ -3,12 +3,14 @@
 // The HTTP client. CurlClient: one network thread drives every transfer
 // through libcurl's multi interface, so a transfer waiting for the network
 // holds no thread and any number run at once. GET only, http and https only (also for redirects),
-// at most 10 redirects, no cookies, the system's certificate store, a connect
-// time-out of 30 s, and a transfer that moves under 1 byte/s for 60 s is
-// given up.
+// at most 10 redirects, only the cookies a request brings (each host gets
+// only its own, also after a redirect), the system's certificate store, a
+// connect time-out of 30 s, and a transfer that moves under 1 byte/s for 60 s
+// is given up.
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +34,30 @@ using BodySink = std::function<Result<void>(std::string_view piece)>;
 // 404 with its page is a complete transfer.
 using Completion = std::function<void(Result<long> status)>;
 
+// Reports a transfer's progress on the network thread, at least about once a
+// second: bytes of the body so far, and its whole size when announced.
+// Returning false ends the transfer as cancelled.
+using Progress = std::function<bool(std::uint64_t received, std::optional<std::uint64_t> total)>;
+
+// A cookie the request may carry, in the form a browser keeps it.
+struct Cookie {
+  std::string domain;  // a leading dot: the domain and its subdomains; else this host only
+  std::string path;
+  std::string name;
+  std::string value;
+  bool secure = false;
+  std::int64_t expires = 0;  // Unix time; 0 for a cookie that ends with the session
+};
+
+struct Request {
+  std::string url;
+  std::string user_agent{};  // none when empty
+  // The cookies the client may send; each is sent only where a browser would
+  // send it, so a redirect to another host gets only that host's.
+  std::vector<Cookie> cookies{};
+  Progress progress{};  // none when empty
+};
+
 // Fetches addresses with GET. The program's client is CurlClient; tests hand
 // the application others that fail on purpose.
 class Client {
@@ -41,7 +67,12 @@ class Client {
   // Starts a GET of `url`. Callable from any thread, returns at once. `sink`
   // and `done` may run on another thread; when the request cannot even be
   // started, `done` runs at once on the calling thread.
-  virtual void get(const std::string& url, BodySink sink, Completion done) = 0;
+  virtual void get(Request request, BodySink sink, Completion done) = 0;
+
+  // A GET of `url` with nothing added.
+  void get(const std::string& url, BodySink sink, Completion done) {
+    get(Request{.url = url}, std::move(sink), std::move(done));
+  }
 };
 
 class CurlClient final : public Client {
@@ -56,7 +87,8 @@ class CurlClient final : public Client {
   // `sink` and `done` run on the network thread; a request that cannot even
   // be started (an address that is not absolute http or https, or the client
   // has stopped) completes at once on the calling thread.
-  void get(const std::string& url, BodySink sink, Completion done) override;
+  void get(Request request, BodySink sink, Completion done) override;
+  using Client::get;
 
   // Ends the transfers still running (each completes with a failure), then
   // the network thread. A later get completes at once with a failure.
@@ -68,7 +100,7 @@ class CurlClient final : public Client {
     void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
   };
 
-  Result<std::unique_ptr<Transfer>> prepare(const std::string& url, BodySink sink, Completion done);
+  Result<std::unique_ptr<Transfer>> prepare(Request request, BodySink sink, Completion done);
   void run() noexcept;
   void start_pending();
   void finish_done();

@@ -45,7 +45,7 @@ TEST_F(DownloadTest, CommandsRunAndReplyNull) {
 // A client whose every request fails before it reaches the network.
 class FailingClient : public http::Client {
  public:
-  void get(const std::string&, http::BodySink, http::Completion done) override {
+  void get(http::Request, http::BodySink, http::Completion done) override {
     done(Error{"the network is down"});
   }
 };

@@ -32,6 +32,8 @@ using Reply = std::optional<std::string>;
 inline const std::string kStarted = "lumoToast(\"Start downloading~\");";
 inline const std::string kSaved = "lumoToast(\"Download successful, saved to download directory~\");";
 inline const std::string kFailed = "lumoToast(\"Download failed, please check your network connection~\");";
+inline const std::string kCancelled = "lumoToast(\"Download cancelled~\");";
+inline const std::string kDiskFull = "lumoToast(\"Download failed, the disk is full~\");";
 inline const std::vector<std::string> kSucceeded = {kStarted, kSaved};
 inline const std::vector<std::string> kNotSaved = {kStarted, kFailed};
 

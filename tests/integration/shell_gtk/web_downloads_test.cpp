@@ -7,6 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,9 +51,9 @@ class WebDownloadsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { gtk_init(nullptr, nullptr); }
 
-  WebDownloadsTest()
+  explicit WebDownloadsTest(std::chrono::milliseconds stall_limit = WebDownloads::kStallLimit)
       : context_(webkit_web_context_new_ephemeral()),
-        downloads_(context_.get(), app_, save_web_download),
+        downloads_(context_.get(), app_, save_web_download, stall_limit),
         view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context_.get())))) {
     fs::create_directories(home_.download_dir());
     app_.downloads = home_.download_dir();
@@ -59,6 +65,28 @@ class WebDownloadsTest : public testing::Test {
                                        {"Content-Disposition", "attachment; filename=\"cut.bin\""}},
                            .ending = test::Response::Ending::CutOff,
                            .piece_size = 1024});
+    server_.route("/trickle", {.headers = {{"Content-Type", "application/octet-stream"},
+                                           {"Content-Disposition", "attachment; filename=\"trickle.bin\""}},
+                               .generated_size = kTrickleSize,
+                               .piece_size = 16 * 1024,
+                               .pause = std::chrono::milliseconds(50)});
+  }
+  static constexpr std::uint64_t kTrickleSize = 64ull * 1024 * 1024;
+
+  // Starts loading `path`, which becomes a download.
+  void start(const std::string& path) { webkit_web_view_load_uri(view_.get(), server_.url(path).c_str()); }
+
+  // Waits until the window lists a transfer that has received some bytes.
+  std::shared_ptr<test::FakeTransfer> running_transfer() {
+    EXPECT_TRUE(test::run_main_loop_until(
+        [&] { return !window_->transfers().empty() && window_->transfers().back()->received > 0; }));
+    return window_->transfers().empty() ? nullptr : window_->transfers().back();
+  }
+
+  // Waits until `count` toasts were shown.
+  void wait_for_notices(std::size_t count) {
+    test::run_main_loop_until([&] { return window_->scripts().size() >= count; });
+    ASSERT_EQ(window_->scripts().size(), count);
   }
 
   // Opens `path` in the view and waits until `notices` toasts were shown.
@@ -97,6 +125,89 @@ TEST_F(WebDownloadsTest, NoDownloadsDirectoryFailsWithANotice) {
   download("/report", 2);
   EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());
   EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Failed)));
+}
+
+TEST_F(WebDownloadsTest, TheStartNoticeComesLongBeforeTheData) {
+  start("/trickle");
+  wait_for_notices(1);
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started)));
+  EXPECT_LT(running_transfer()->received, kTrickleSize / 16);
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started)));
+}
+
+TEST_F(WebDownloadsTest, ProgressIsListedInTheWindowAndCancelLeavesNothing) {
+  start("/trickle");
+  auto transfer = running_transfer();
+  ASSERT_TRUE(transfer);
+  EXPECT_EQ(transfer->name, "trickle.bin");
+  EXPECT_EQ(transfer->total, kTrickleSize);
+  transfer->cancel();
+  wait_for_notices(2);
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Cancelled)));
+  EXPECT_TRUE(transfer->ended);
+  EXPECT_TRUE(test::run_main_loop_until([&] { return files_in(home_.download_dir()).empty(); }))
+      << files_in(home_.download_dir()).front();
+}
+
+TEST_F(WebDownloadsTest, QuittingCancelsWhatRunsAndLeavesNothing) {
+  start("/trickle");
+  ASSERT_TRUE(running_transfer());
+  downloads_.cancel_all("the program is quitting");
+  // Nothing is left at once, before WebKit hears of the cancel.
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Failed)));
+  EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());
+}
+
+class StallingWebDownloadsTest : public WebDownloadsTest {
+ protected:
+  StallingWebDownloadsTest() : WebDownloadsTest(std::chrono::milliseconds(1500)) {}
+};
+
+TEST_F(StallingWebDownloadsTest, ADownloadThatReceivesNothingIsGivenUp) {
+  server_.route("/stalls", {.body = std::string(4096, 's'),
+                            .headers = {{"Content-Type", "application/octet-stream"},
+                                        {"Content-Disposition", "attachment; filename=\"stalls.bin\""}},
+                            .piece_size = 1024,
+                            .pause = std::chrono::milliseconds(4000)});
+  start("/stalls");
+  wait_for_notices(2);
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Failed)));
+  EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());
+}
+
+TEST_F(StallingWebDownloadsTest, ATrickleIsNoStall) {
+  server_.route("/slow", {.body = std::string(40, 's'),
+                          .headers = {{"Content-Type", "application/octet-stream"},
+                                      {"Content-Disposition", "attachment; filename=\"slow.bin\""}},
+                          .piece_size = 10,
+                          .pause = std::chrono::milliseconds(1000)});
+  start("/slow");
+  wait_for_notices(2);
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Saved)));
+  EXPECT_EQ(read(home_.download_dir() / "slow.bin"), std::string(40, 's'));
+}
+
+TEST_F(WebDownloadsTest, ADownloadStopsAtTheReserveOfASmallDiskAndFreesWhatItWrote) {
+  const fs::path small = home_.path() / "small";
+  fs::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    const fs::path& dir;
+    ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{small};
+  app_.downloads = small;
+  server_.route("/endless", {.headers = {{"Content-Type", "application/octet-stream"},
+                                         {"Content-Disposition", "attachment; filename=\"endless.bin\""}},
+                             .generated_size = 1ull << 40,
+                             .piece_size = 64 * 1024,
+                             .pause = std::chrono::milliseconds(2)});
+  start("/endless");
+  wait_for_notices(2);
+  EXPECT_THAT(window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::DiskFull)));
+  test::run_main_loop_until([&] { return files_in(small).empty(); });
+  EXPECT_THAT(files_in(small), testing::IsEmpty());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +206,98 @@ TEST(ContentScheme, TypesByExtension) {
       {"html", "application/octet-stream"},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(content_mime_type(name), type) << name;
+}
+
+// The widgets of the transfer panel's rows, by name, as the user sees them.
+struct ShownRow {
+  std::string name;
+  std::string progress;
+  GtkWidget* cancel = nullptr;
+};
+
+std::vector<ShownRow> shown_rows(WebWindow& window) {
+  std::vector<ShownRow> rows;
+  GtkWidget* panel = window.download_bar()->panel();
+  if (!gtk_widget_get_visible(panel)) return rows;
+  GList* boxes = gtk_container_get_children(GTK_CONTAINER(panel));
+  for (GList* box = boxes; box; box = box->next) {
+    ShownRow row;
+    GList* parts = gtk_container_get_children(GTK_CONTAINER(box->data));
+    for (GList* part = parts; part; part = part->next) {
+      auto* widget = GTK_WIDGET(part->data);
+      const std::string name = gtk_widget_get_name(widget);
+      if (name == "transfer-name") row.name = gtk_label_get_text(GTK_LABEL(widget));
+      if (name == "transfer-progress") row.progress = gtk_progress_bar_get_text(GTK_PROGRESS_BAR(widget));
+      if (name == "transfer-cancel") row.cancel = widget;
+    }
+    g_list_free(parts);
+    rows.push_back(row);
+  }
+  g_list_free(boxes);
+  return rows;
+}
+
+// Runs the main loop for `time`, whatever happens.
+void run_main_loop_for(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  run_main_loop_until([&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+TEST_F(WebWindowTest, TransfersAreListedOverTheViewAfterASecondUntilTheyEnd) {
+  auto window = open("lumo://localhost/index.html");
+  int cancelled = 0;
+  auto sized = window->show_transfer("report.pdf", [&] { ++cancelled; });
+  sized->progress(250, 1000);
+  std::thread([&] { window->show_transfer("quick.txt", [] {})->progress(1, 2); }).join();
+  auto unsized = window->show_transfer("export.csv", [] {});
+  unsized->progress(3'100'000, std::nullopt);
+
+  run_main_loop_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(shown_rows(*window).empty()) << "listed before a second passed";
+  ASSERT_TRUE(run_main_loop_until([&] { return shown_rows(*window).size() == 2; }));
+  auto rows = shown_rows(*window);
+  EXPECT_EQ(rows[0].name, "report.pdf");
+  EXPECT_EQ(rows[0].progress, "25 %");
+  EXPECT_EQ(rows[1].name, "export.csv");
+  EXPECT_EQ(rows[1].progress, "3.1 MB");
+
+  gtk_button_clicked(GTK_BUTTON(rows[0].cancel));
+  gtk_button_clicked(GTK_BUTTON(rows[0].cancel));
+  EXPECT_EQ(cancelled, 1);
+  sized.reset();
+  ASSERT_TRUE(run_main_loop_until([&] { return shown_rows(*window).size() == 1; }));
+  EXPECT_EQ(shown_rows(*window)[0].name, "export.csv");
+  unsized.reset();
+  ASSERT_TRUE(run_main_loop_until([&] { return shown_rows(*window).empty(); }));
+}
+
+TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndCookies) {
+  auto window = open("lumo://localhost/index.html");
+  WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context_.get());
+  SoupCookie* cookie = soup_cookie_new("session", "s1", "127.0.0.1", "/files", -1);
+  bool added = false;
+  webkit_cookie_manager_add_cookie(
+      cookies, cookie, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer done) {
+        *static_cast<bool*>(done) =
+            webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+      },
+      &added);
+  soup_cookie_free(cookie);
+  ASSERT_TRUE(run_main_loop_until([&] { return added; }));
+  webkit_settings_set_user_agent(webkit_web_view_get_settings(window->web_view()), "Harbovane-Test/2.0");
+
+  std::optional<Result<SiteSession>> read;
+  std::thread([&] {
+    window->site_session([&](Result<SiteSession> session) { read = std::move(session); });
+  }).join();
+  ASSERT_TRUE(run_main_loop_until([&] { return read.has_value(); }));
+  ASSERT_TRUE(*read) << read->error().message;
+  EXPECT_EQ((*read)->user_agent, "Harbovane-Test/2.0");
+  ASSERT_EQ((*read)->cookies.size(), 1u);
+  const Cookie& got = (*read)->cookies[0];
+  EXPECT_EQ(got.name + "=" + got.value + " " + got.domain + got.path, "session=s1 127.0.0.1/files");
+  EXPECT_EQ(got.expires, 0);
 }
 
 }  // namespace

@@ -42,16 +42,18 @@ const std::vector<std::string> kEnglish = {
     "Start downloading~",
     "Download successful, saved to download directory~",
     "Download failed, please check your network connection~",
+    "Download failed, the disk is full~",
+    "Download cancelled~",
 };
 const std::vector<std::string> kChinese = {
-    "开始下载中~",
-    "下载成功，已保存到下载目录~",
-    "下载失败，请检查你的网络连接~",
+    "开始下载中~", "下载成功，已保存到下载目录~", "下载失败，请检查你的网络连接~", "下载失败，磁盘空间不足~",
+    "下载已取消~",
 };
 
 std::vector<std::string> all_messages() {
   return {get_download_message(NoticeKind::Started), get_download_message(NoticeKind::Saved),
-          get_download_message(NoticeKind::Failed)};
+          get_download_message(NoticeKind::Failed), get_download_message(NoticeKind::DiskFull),
+          get_download_message(NoticeKind::Cancelled)};
 }
 
 TEST(NoticeTest, LanguageFollowsLangOnly) {
@@ -86,9 +88,13 @@ TEST(NoticeTest, ShowToastHandsTheWindowTheExactScript) {
                                   "lumoToast(\"Start downloading~\");",
                                   "lumoToast(\"Download successful, saved to download directory~\");",
                                   "lumoToast(\"Download failed, please check your network connection~\");",
+                                  "lumoToast(\"Download failed, the disk is full~\");",
+                                  "lumoToast(\"Download cancelled~\");",
                                   "lumoToast(\"开始下载中~\");",
                                   "lumoToast(\"下载成功，已保存到下载目录~\");",
                                   "lumoToast(\"下载失败，请检查你的网络连接~\");",
+                                  "lumoToast(\"下载失败，磁盘空间不足~\");",
+                                  "lumoToast(\"下载已取消~\");",
                               }));
 }
 

@@ -1,0 +1,56 @@
+#include "shell_gtk/site_session.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/callback_guard.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+struct Reading {
+  std::string user_agent;
+  std::function<void(Result<SiteSession>)> done;
+};
+
+Cookie from_soup(SoupCookie* cookie) {
+  auto text = [](const char* value) { return std::string(value ? value : ""); };
+  GDateTime* expires = soup_cookie_get_expires(cookie);
+  return Cookie{
+      .domain = text(soup_cookie_get_domain(cookie)),
+      .path = text(soup_cookie_get_path(cookie)),
+      .name = text(soup_cookie_get_name(cookie)),
+      .value = text(soup_cookie_get_value(cookie)),
+      .secure = soup_cookie_get_secure(cookie) != FALSE,
+      .expires = expires ? g_date_time_to_unix(expires) : 0,
+  };
+}
+
+void cookies_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
+  guard_callback("reading the site's cookies", [&] {
+    g_autoptr(GError) error = nullptr;
+    GList* cookies =
+        webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+    if (error)
+      return reading->done(Error{std::string("Cannot read the web view's cookies: ") + error->message});
+    SiteSession session{.user_agent = std::move(reading->user_agent)};
+    for (GList* item = cookies; item; item = item->next) {
+      session.cookies.push_back(from_soup(static_cast<SoupCookie*>(item->data)));
+    }
+    g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    reading->done(std::move(session));
+  });
+}
+
+}  // namespace
+
+void read_site_session(WebKitWebView* view, std::function<void(Result<SiteSession>)> done) {
+  const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
+  auto* reading = new Reading{agent ? agent : "", std::move(done)};
+  WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(webkit_web_view_get_context(view));
+  webkit_cookie_manager_get_all_cookies(cookies, nullptr, cookies_read_cb, reading);
+}
+
+}  // namespace hv::shell::gtk
