@@ -14,6 +14,7 @@
 #include "app/window.h"
 #include "base/fatal.h"
 #include "services/http/client.h"
+#include "services/pending_file.h"
 #include "services/task_pool.h"
 #include "services/window_state/add_on.h"
 #include "shell/builder.h"
@@ -58,7 +59,12 @@ void run_app() {
   }});
   builder.command_handler(make_command_handler(Services{http, tasks}))
       .on_web_download(save_web_download)
-      .setup([config = std::move(config)](shell::App& app) mutable { setup(app, std::move(config)); })
+      .setup([config = std::move(config), &tasks](shell::App& app) mutable {
+        setup(app, std::move(config));
+        // Partial files of an instance that was killed are removed off the
+        // main thread, so that they never delay the window.
+        if (auto dir = app.download_dir()) tasks.spawn([dir = *dir] { PendingFile::remove_abandoned(dir); });
+      })
       .on_window_event(on_window_event);
   if (auto ran = shell::gtk::run(std::move(builder).build(), shell::Context{std::move(settings)}); !ran) {
     fatal("Failed to run the application: " + ran.error().message);

@@ -5,7 +5,8 @@
 // holds no thread and any number run at once. GET only, http and https only (also for redirects),
 // at most 10 redirects, no cookies, the system's certificate store, a connect
 // time-out of 30 s, and a transfer that moves under 1 byte/s for 60 s is
-// given up.
+// given up. At most 6 connections per host and 16 in all; further transfers
+// wait for one. Connections kept for reuse close after 5 s without transfers.
 
 #include <curl/curl.h>
 
@@ -68,12 +69,15 @@ class CurlClient final : public Client {
     void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
   };
 
+  static Result<std::unique_ptr<CURLM, MultiCleanup>> new_multi();
   Result<std::unique_ptr<Transfer>> prepare(const std::string& url, BodySink sink, Completion done);
   void run() noexcept;
   void start_pending();
   void finish_done();
   void cancel_all();
 
+  // Replaced only on the network thread with mutex_ held, so that get can
+  // wake it from any thread.
   std::unique_ptr<CURLM, MultiCleanup> multi_;
   std::optional<Error> broken_;
 

@@ -16,6 +16,10 @@ TEST_F(DownloadTest, UnknownCommandsAreNotFound) {
   EXPECT_TRUE(notices().empty());
 }
 
+TEST_F(DownloadTest, AHugeUnknownNameIsQuotedShort) {
+  EXPECT_EQ(call(std::string(1 << 20, 'x'), "{}"), "command " + std::string(80, 'x') + "... not found");
+}
+
 TEST_F(DownloadTest, CommandsAnswerArgumentErrors) {
   EXPECT_EQ(
       call("download_file", R"({"url":"x"})"),
