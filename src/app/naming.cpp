@@ -157,28 +157,32 @@ TakenMemo& taken_memo() {
   return memo;
 }
 
-// Drops control characters, including line breaks, and the marks that
-// reorder text, which could make a name read as another; and bytes that are
-// not UTF-8.
+// Replaces control characters, including line breaks, the marks that
+// reorder text (which could make a name read as another) and bytes that are
+// not UTF-8 by "_", as the web view does with the names it suggests.
 std::string without_hidden_characters(std::string_view name) {
   std::string kept;
   for (std::size_t at = 0; at < name.size();) {
     std::size_t length = utf8_sequence_length(name.substr(at));
     if (length == 0) {
+      kept += '_';
       ++at;
       continue;
     }
     auto sequence = name.substr(at, length);
     at += length;
-    char32_t code =
-        length == 1 ? static_cast<unsigned char>(sequence[0])
-                    : static_cast<char32_t>(static_cast<unsigned char>(sequence[0]) & (0xFF >> (length + 1)));
-    for (std::size_t i = 1; i < length; ++i)
+    char32_t code = static_cast<unsigned char>(sequence[0]) & (length == 1 ? 0x7F : 0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
       code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+    }
     bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
     bool reorders = code == 0x061C || code == 0x200E || code == 0x200F ||
                     (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-    if (!control && !reorders) kept.append(sequence);
+    if (control || reorders) {
+      kept += '_';
+    } else {
+      kept.append(sequence);
+    }
   }
   return kept;
 }

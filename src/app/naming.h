@@ -14,9 +14,9 @@ namespace hv {
 std::string check_file_or_append(const std::string& path);
 
 // The name a file from a page is saved under: only its final component, so
-// that it lands directly in the Downloads directory; without leading dots,
-// control characters or marks that reorder text; shortened to 255 bytes
-// keeping its extension. A name with nothing left is "download".
+// that it lands directly in the Downloads directory; without leading dots;
+// control characters and marks that reorder text replaced by "_"; shortened
+// to 255 bytes keeping its extension. A name with nothing left is "download".
 std::string safe_file_name(std::string_view name);
 
 }  // namespace hv

@@ -71,8 +71,9 @@ Result<std::string> outside_address(const std::string& url) {
   const auto refused = [&url](const std::string& why) {
     return Error{"refusing to open " + abbreviate(url) + " outside: " + why};
   };
-  for (unsigned char c : url) {
-    if (c < 0x20 || c == 0x7F) return refused("the address holds control characters");
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return refused("the address holds control characters");
   }
   g_autoptr(GError) error = nullptr;
   g_autoptr(GUri) parsed =

@@ -207,7 +207,7 @@ TEST_F(DownloadTest, NamesAreReducedToTheirFinalComponent) {
       {".", "download-1"},
       {"..", "download-2"},
       {"folder/", "download-3"},
-      {std::string("a\0b", 3), "ab"},
+      {std::string("a\0b", 3), "a_b"},
   };
   for (const auto& [given, saved] : cases) {
     SCOPED_TRACE(given);
@@ -227,10 +227,10 @@ TEST_F(DownloadTest, NamesAreCleanedAndShortenedByBothCommands) {
       {".bash_profile", "bash_profile"},
       {".xsessionrc", "xsessionrc"},
       {".pam_environment", "pam_environment"},
-      {"a\nb", "ab"},
-      {"tab\there\x01", "tabhere"},
-      {"invoice\xE2\x80\xAEtxt.exe", "invoicetxt.exe"},
-      {"\xE2\x81\xA6\n", "download"},
+      {"a\nb", "a_b"},
+      {"tab\there\x01", "tab_here_"},
+      {"invoice\xE2\x80\xAEtxt.exe", "invoice_txt.exe"},
+      {"...", "download"},
       {stem + ".pdf", std::string(251, 's') + ".pdf"},
       {longest, longest},
       {longest, std::string(249, 'l') + "-1.txt"},
