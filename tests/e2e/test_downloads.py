@@ -72,6 +72,8 @@ class DownloadsTest(harness.E2ETestCase):
         self.assertEqual(program.stop(), 0, program.stderr())
         self.assertNotIn("a background task failed", program.stderr())
         saved = self.downloads()
+        # Reported for the record, not checked: how many of the saves ran before the quit.
+        print(f"\n{len(saved)} of 3000 saves done at the quit", flush=True)
         self.assertEqual([path for path in saved if path.name.startswith(".")], [])
         expected = bytes(i % 251 for i in range(1024))
         for path in saved:

@@ -46,8 +46,10 @@ class NavigationTest(harness.E2ETestCase):
         self.site.wait_report("home-3")
         self.x.click(window, width // 2, height // 2, button=9)
         self.site.wait_report("away-3")
-        # The page scripts' shortcut, without a bridge on this page.
-        self.x.key(window, "ctrl+bracketleft")
+        # The page scripts' shortcut, without a bridge on this page; the key
+        # goes up before Ctrl, as people type it.
+        self.x.activate(window)
+        self.display.run("xdotool", "keydown", "ctrl", "key", "bracketleft", "keyup", "ctrl")
         self.site.wait_report("home-4")
         self.assertEqual(program.stop(), 0)
 
