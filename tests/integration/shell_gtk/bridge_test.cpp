@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_gtk/content_scheme.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "support/main_loop.h"
 
@@ -267,6 +268,17 @@ TEST_F(BridgeTest, SandboxedDocumentsOfTheAllowedHostGetNoBridge) {
   spin_until([&] { return !calls_.empty(); });
   run("await new Promise((resolve) => setTimeout(resolve, 100)); return 0");
   ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].name, "marker");
+}
+
+// The program's own content origin is a real origin, not an opaque one: its
+// documents keep the bridge.
+TEST_F(BridgeTest, OwnContentOriginKeepsTheBridge) {
+  register_content_scheme(context_.get());
+  load("lumo://localhost/index.html");
+  EXPECT_EQ(run("return [self.origin, typeof window.lumoBridge]"), R"(["lumo://localhost","object"])");
+  run("window.lumoBridge.invoke('marker', {}); return 0");
+  spin_until([&] { return !calls_.empty(); });
   EXPECT_EQ(calls_[0].name, "marker");
 }
 
