@@ -34,14 +34,23 @@ class Reply {
  public:
   Reply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
-  ~Reply() { webkit_script_message_reply_unref(reply_); }
+  // Every request is answered once: one that its handler dropped unanswered
+  // is answered with an error rather than left pending in the page.
+  ~Reply() {
+    if (!answered_) error("the call ended without an answer");
+    webkit_script_message_reply_unref(reply_);
+  }
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
 
-  void value(GObjectPtr<JSCValue> value) { webkit_script_message_reply_return_value(reply_, value.get()); }
+  void value(GObjectPtr<JSCValue> value) {
+    answered_ = true;
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
   void null() { value(GObjectPtr<JSCValue>(jsc_value_new_null(context_.get()))); }
   void boolean(bool flag) { value(GObjectPtr<JSCValue>(jsc_value_new_boolean(context_.get(), flag))); }
   void error(const std::string& message) {
+    answered_ = true;
     webkit_script_message_reply_return_error_message(reply_, message.c_str());
   }
   void result(const Result<void>& done) { done ? null() : error(done.error().message); }
@@ -49,6 +58,7 @@ class Reply {
  private:
   WebKitScriptMessageReply* reply_;
   GObjectPtr<JSCContext> context_;
+  bool answered_ = false;
 };
 
 std::string string_property(JSCValue* object, const char* name) {

@@ -182,6 +182,18 @@ TEST_F(BridgeTest, AllowedHostGetsAFrozenBridgeWhoseInvokeReachesTheCommandHandl
   EXPECT_EQ(run("return await window.pending"), R"("rejected: command Download_File not found")");
 }
 
+TEST_F(BridgeTest, ACallItsHandlerDropsIsStillAnswered) {
+  server_.add("/", "<p>site</p>");
+  load(server_.url("localhost", "/"));
+  EXPECT_EQ(
+      run("window.pending = window.lumoBridge.invoke('download_file', {}).catch((e) => 'rejected: ' + e);"
+          "return 0"),
+      "0");
+  spin_until([&] { return calls_.size() == 1; });
+  calls_.clear();
+  EXPECT_EQ(run("return await window.pending"), R"("rejected: the call ended without an answer")");
+}
+
 TEST_F(BridgeTest, WindowOperationsReachTheirHandlers) {
   server_.add("/", "<p>site</p>");
   load(server_.url("localhost", "/"));
