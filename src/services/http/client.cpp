@@ -217,13 +217,13 @@ void CurlClient::run() noexcept {
       }
     }
     start_pending();
-    int still_running = 0;
-    curl_multi_perform(multi_.get(), &still_running);
-    finish_done();
     if (!running_.empty()) {
       last_busy = std::chrono::steady_clock::now();
       connections_kept = true;
     }
+    int still_running = 0;
+    curl_multi_perform(multi_.get(), &still_running);
+    finish_done();
     curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
   }
   cancel_all();
