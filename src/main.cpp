@@ -51,8 +51,8 @@ void run_app() {
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
   builder.add_on(window_state::make_window_state_add_on(window_state::kAllFlags));
   // Command tasks use the application, which ends with the event loop: the
-  // transfers still running are cancelled and every queued task finishes
-  // before it goes.
+  // transfers still running are cancelled, and the calls still queued are
+  // answered without their work, before it goes.
   builder.add_on(shell::AddOn{.exit = [&](shell::App&) {
     http.stop();
     tasks.shutdown();
