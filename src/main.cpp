@@ -14,6 +14,7 @@
 #include "app/window.h"
 #include "base/fatal.h"
 #include "services/http/client.h"
+#include "services/pending_file.h"
 #include "services/task_pool.h"
 #include "services/window_state/add_on.h"
 #include "shell/builder.h"
@@ -50,15 +51,20 @@ void run_app() {
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
   builder.add_on(window_state::make_window_state_add_on(window_state::kAllFlags));
   // Command tasks use the application, which ends with the event loop: the
-  // transfers still running are cancelled and every queued task finishes
-  // before it goes.
+  // transfers still running are cancelled, and the calls still queued are
+  // answered without their work, before it goes.
   builder.add_on(shell::AddOn{.exit = [&](shell::App&) {
     http.stop();
     tasks.shutdown();
   }});
   builder.command_handler(make_command_handler(Services{http, tasks}))
       .on_web_download(save_web_download)
-      .setup([config = std::move(config)](shell::App& app) mutable { setup(app, std::move(config)); })
+      .setup([config = std::move(config), &tasks](shell::App& app) mutable {
+        setup(app, std::move(config));
+        // Partial files of an instance that was killed are removed off the
+        // main thread, so that they never delay the window.
+        if (auto dir = app.download_dir()) tasks.spawn([dir = *dir] { PendingFile::remove_abandoned(dir); });
+      })
       .on_window_event(on_window_event);
   if (auto ran = shell::gtk::run(std::move(builder).build(), shell::Context{std::move(settings)}); !ran) {
     fatal("Failed to run the application: " + ran.error().message);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "app/notice.h"
 #include "app/payload.h"
 #include "app/window.h"
+#include "base/utf8.h"
 #include "services/pending_file.h"
 
 namespace hv {
@@ -18,18 +20,47 @@ namespace {
 constexpr std::string_view kDownloadFile = "download_file";
 constexpr std::string_view kDownloadFileByBinary = "download_file_by_binary";
 
+// A download_file's file, created when the first piece of the body arrives
+// (or when an empty body has ended): a download waiting for a connection
+// holds no descriptor.
+class BodyFile {
+ public:
+  explicit BodyFile(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+  Result<PendingFile*> file() {
+    if (!file_) {
+      auto created = PendingFile::create(dir_);
+      if (!created) return created.error();
+      file_.emplace(std::move(created.value()));
+    }
+    return &*file_;
+  }
+
+  Result<void> write(std::string_view piece) {
+    auto opened = file();
+    if (!opened) return opened.error();
+    return opened.value()->write(piece);
+  }
+
+  void discard() noexcept { file_.reset(); }
+
+ private:
+  std::filesystem::path dir_;
+  std::optional<PendingFile> file_;
+};
+
 // A download_file while it runs: shared by the transfer on the network
-// thread, the Cancel button on the main thread and the end on a worker.
+// thread and the Cancel button on the main thread.
 struct RunningDownload {
-  RunningDownload(std::shared_ptr<shell::Window> for_window, PendingFile into, std::string final_path,
-                  CommandDone on_done)
+  RunningDownload(std::shared_ptr<shell::Window> for_window, std::filesystem::path dir,
+                  std::string final_path, CommandDone on_done)
       : window(std::move(for_window)),
-        file(std::move(into)),
+        file(std::move(dir)),
         path(std::move(final_path)),
         done(std::move(on_done)) {}
 
   std::shared_ptr<shell::Window> window;
-  PendingFile file;
+  BodyFile file;
   std::string path;
   CommandDone done;
   // Set before the transfer starts and dropped once it has ended.
@@ -64,14 +95,18 @@ void finish_download(RunningDownload& running, const Result<long>& status) {
     running.done(error.message);
   };
   if (!status) return fail(status.error());
-  if (auto saved = commit_download(running.file, running.path); !saved) return fail(saved.error());
+  auto file = running.file.file();
+  auto saved = file ? commit_download(*file.value(), running.path) : Result<std::string>(file.error());
+  running.file.discard();
+  if (!saved) return fail(saved.error());
   notify_download(running.window, NoticeKind::Saved);
   running.done(std::nullopt);
 }
 
-// Lists the download in the window and starts its transfer: the body goes to
-// disk as it arrives, on the network thread; the end of the download is file
-// work again and goes back to the worker pool.
+// Lists the download in the window and starts its transfer. The body goes to
+// disk as it arrives, and the file is named as soon as it is complete, on the
+// network thread: a finished download waiting for a busy worker would keep
+// its descriptor open while others start.
 void start_transfer(const Services& services, const std::shared_ptr<RunningDownload>& running,
                     http::Request request) {
   if (running->window) {
@@ -87,12 +122,13 @@ void start_transfer(const Services& services, const std::shared_ptr<RunningDownl
   };
   services.http.get(
       std::move(request), [running](std::string_view piece) { return running->file.write(piece); },
-      [&tasks = services.tasks, running](Result<long> status) {
-        tasks.spawn([running, status = std::move(status)] { finish_download(*running, status); });
-      });
+      [running](Result<long> status) { finish_download(*running, status); });
 }
 
 void run_call(shell::App& app, const Services& services, shell::CommandCall call) {
+  // Calls still queued at quit are answered without their work: the page is
+  // going, and quitting must not wait for thousands of saves.
+  if (services.tasks.stopping()) return call.reply("cancelled: the program is quitting");
   if (call.name == kDownloadFile) {
     auto params = decode_download_file_args(call.name, call.args);
     if (!params) return call.reply(params.error().message);
@@ -118,10 +154,8 @@ void download_file(shell::App& app, const Services& services, DownloadFileParams
 
   auto destination = choose_download_target(app, params.filename);
   if (!destination) return fail(destination.error());
-  auto created = PendingFile::create(destination->dir);
-  if (!created) return fail(created.error());
 
-  auto running = std::make_shared<RunningDownload>(window, std::move(created.value()),
+  auto running = std::make_shared<RunningDownload>(window, std::move(destination->dir),
                                                    std::move(destination->path), std::move(done));
   if (!window) return start_transfer(services, running, http::Request{.url = std::move(params.url)});
   // The session is read on the main thread; the transfer starts from there.
@@ -156,7 +190,7 @@ std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownlo
 std::function<void(shell::App&, shell::CommandCall)> make_command_handler(Services services) {
   return [services](shell::App& app, shell::CommandCall call) {
     if (call.name != kDownloadFile && call.name != kDownloadFileByBinary) {
-      call.reply("command " + call.name + " not found");
+      call.reply("command " + abbreviate(call.name) + " not found");
       return;
     }
     services.tasks.spawn(

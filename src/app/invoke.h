@@ -38,8 +38,8 @@ struct BinaryDownloadParams {
 using CommandDone = std::function<void(std::optional<std::string> error)>;
 
 // Fetches `params.url` (http and https only) and saves the body in the
-// Downloads directory under a free name. Returns once the request is under
-// way; `done` runs when the download has ended, on a worker thread.
+// Downloads directory under a free name. Returns once the request is queued;
+// `done` runs when the download has ended, on the HTTP client's thread.
 void download_file(shell::App& app, const Services& services, DownloadFileParams params, CommandDone done);
 
 // Saves `params.binary` in the Downloads directory under a free name. Returns
@@ -48,7 +48,9 @@ std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownlo
 
 // The native command handler: runs download_file and download_file_by_binary
 // as tasks on the services' pool and replies with their outcome; any other
-// name is answered "command NAME not found". The handler returns at once.
+// name is answered "command NAME not found", and calls still queued when the
+// pool shuts down are answered without their work. The handler returns at
+// once.
 std::function<void(shell::App&, shell::CommandCall)> make_command_handler(Services services);
 
 }  // namespace hv

@@ -1,16 +1,37 @@
 #include "app/naming.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+#include "base/fd.h"
+#include "base/utf8.h"
 
 namespace hv {
 namespace {
+
+// The longest file name that Linux file systems hold, in bytes.
+constexpr std::size_t kMaxNameBytes = 255;
+
+// `stem` followed by `tail` (a counter and an extension), the stem shortened
+// so that the whole fits in a file name; a tail too long to keep is cut
+// along with the rest.
+std::string fit_name(std::string_view stem, std::string_view tail) {
+  if (stem.size() + tail.size() <= kMaxNameBytes) return std::string(stem).append(tail);
+  if (tail.size() >= kMaxNameBytes)
+    return std::string(utf8_cut(std::string(stem).append(tail), kMaxNameBytes));
+  return std::string(utf8_cut(stem, kMaxNameBytes - tail.size())).append(tail);
+}
 
 // The number after a stem's last "-", when that text is one or more decimal
 // digits, optionally after one "+", with a value the counter can advance
@@ -35,41 +56,161 @@ std::string next_file_name(std::string_view name) {
   std::string_view stem = has_extension ? name.substr(0, dot) : name;
   std::string_view extension = has_extension ? name.substr(dot + 1) : std::string_view();
 
-  std::string next;
   std::size_t dash = stem.rfind('-');
   std::optional<std::uint32_t> counter =
       dash == std::string_view::npos ? std::nullopt : counter_suffix(stem, dash);
-  if (counter) {
-    next.append(stem.substr(0, dash)).append("-").append(std::to_string(*counter + 1));
-  } else {
-    next.append(stem).append("-1");
+  std::string tail = "-" + std::to_string(counter ? *counter + 1 : 1);
+  if (has_extension) tail.append(".").append(extension);
+  return fit_name(counter ? stem.substr(0, dash) : stem, tail);
+}
+
+// The next candidate after the taken `path`.
+std::string next_path(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, name_start) + next_file_name(std::string_view(path).substr(name_start));
+}
+
+// A symbolic link counts as taken even when it leads nowhere: writing
+// through it would put the file outside the chosen directory.
+bool is_taken(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Remembers, for each requested path, the last candidate found taken, so
+// that a burst of saves under one name does not rescan every earlier
+// candidate each time. Names only become free when something leaves the
+// directory, which inotify reports; then the directory's entries are
+// forgotten, so the first free name is still the one chosen.
+class TakenMemo {
+ public:
+  TakenMemo() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+  // The last candidate known taken in the chain starting at `path`, if any.
+  std::optional<std::string> last_taken(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto key = key_of(path);
+    read_events();
+    if (!key) return std::nullopt;
+    auto found = entries_.find(*key);
+    if (found == entries_.end()) return std::nullopt;
+    return found->second;
   }
-  if (has_extension) next.append(".").append(extension);
-  return next;
+
+  void remember(const std::string& path, std::string taken) {
+    std::lock_guard lock(mutex_);
+    auto key = key_of(path);
+    if (!key) return;
+    // A bound on memory; forgetting costs only a rescan.
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_.insert_or_assign(std::move(*key), std::move(taken));
+    // Read only now: a name that left during the scan forgets this entry too.
+    read_events();
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 4096;
+
+  // The directory's watch and the file's name; none when the directory
+  // cannot be watched.
+  std::optional<std::string> key_of(const std::string& path) {
+    if (!inotify_) return std::nullopt;
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    int watch = ::inotify_add_watch(inotify_.get(), dir.c_str(),
+                                    IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (watch < 0) return std::nullopt;
+    return std::to_string(watch) + "/" + path.substr(slash + 1);
+  }
+
+  // A departure from a directory forgets all of its entries, a lost event
+  // everything.
+  void read_events() {
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+      auto count = ::read(inotify_.get(), buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return;
+      for (std::size_t at = 0; at < static_cast<std::size_t>(count);) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += sizeof(inotify_event) + event->len;
+        if (event->mask & IN_Q_OVERFLOW) {
+          entries_.clear();
+          continue;
+        }
+        std::erase_if(entries_, [prefix = std::to_string(event->wd) + "/"](const auto& entry) {
+          return entry.first.starts_with(prefix);
+        });
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  UniqueFd inotify_;
+  std::unordered_map<std::string, std::string> entries_;  // guarded by mutex_
+};
+
+TakenMemo& taken_memo() {
+  static TakenMemo memo;
+  return memo;
+}
+
+// Replaces control characters, including line breaks, the marks that
+// reorder text (which could make a name read as another) and bytes that are
+// not UTF-8 by "_", as the web view does with the names it suggests.
+std::string without_hidden_characters(std::string_view name) {
+  std::string kept;
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t length = utf8_sequence_length(name.substr(at));
+    if (length == 0) {
+      kept += '_';
+      ++at;
+      continue;
+    }
+    auto sequence = name.substr(at, length);
+    at += length;
+    char32_t code = static_cast<unsigned char>(sequence[0]) & (length == 1 ? 0x7F : 0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+      code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+    }
+    bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    bool reorders = code == 0x061C || code == 0x200E || code == 0x200F ||
+                    (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+    if (control || reorders) {
+      kept += '_';
+    } else {
+      kept.append(sequence);
+    }
+  }
+  return kept;
 }
 
 }  // namespace
 
 std::string check_file_or_append(const std::string& path) {
-  std::string candidate = path;
-  // A symbolic link counts as taken even when it leads nowhere: writing
-  // through it would put the file outside the chosen directory.
-  struct stat status;
-  while (::lstat(candidate.c_str(), &status) == 0) {
-    std::size_t slash = candidate.rfind('/');
-    std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    candidate =
-        candidate.substr(0, name_start) + next_file_name(std::string_view(candidate).substr(name_start));
+  if (!is_taken(path)) return path;
+  auto& memo = taken_memo();
+  std::string taken = memo.last_taken(path).value_or(path);
+  std::string candidate = next_path(taken);
+  while (is_taken(candidate)) {
+    taken = std::move(candidate);
+    candidate = next_path(taken);
   }
+  memo.remember(path, std::move(taken));
   return candidate;
 }
 
 std::string safe_file_name(std::string_view name) {
   if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) {
-    return "download";
-  }
-  return std::string(name);
+  std::string cleaned = without_hidden_characters(name);
+  // A leading dot hides a file, and some hidden files are run at log-in.
+  cleaned.erase(0, cleaned.find_first_not_of('.'));
+  if (cleaned.empty()) return "download";
+  std::size_t dot = cleaned.rfind('.');
+  if (dot == std::string::npos) return fit_name(cleaned, {});
+  return fit_name(std::string_view(cleaned).substr(0, dot), std::string_view(cleaned).substr(dot));
 }
 
 }  // namespace hv

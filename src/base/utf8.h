@@ -4,6 +4,7 @@
 // U+10FFFF.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace hv {
@@ -14,5 +15,12 @@ namespace hv {
 std::size_t utf8_sequence_length(std::string_view text, std::size_t* bad = nullptr);
 
 bool is_valid_utf8(std::string_view text);
+
+// At most `limit` bytes of `text`, cut before any sequence that would not fit.
+std::string_view utf8_cut(std::string_view text, std::size_t limit);
+
+// `text`, or its first bytes and "..." when it is longer than `limit`: how a
+// message quotes input that may be huge.
+std::string abbreviate(std::string_view text, std::size_t limit = 80);
 
 }  // namespace hv

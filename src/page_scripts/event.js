@@ -1,7 +1,8 @@
 // Keyboard shortcuts, the per-site page zoom, the drag strip, and the
 // interception of links, script-made downloads and pop-ups. The declarations
 // below exist from document start; everything that touches the document or
-// the page bridge is installed at DOMContentLoaded.
+// the page bridge is installed at DOMContentLoaded, the shortcuts in every
+// document and the rest only where there is a bridge.
 
 const shortcuts = {
   ArrowUp: () => window.scrollTo(0, 0),
@@ -77,7 +78,20 @@ function getFilenameFromUrl(url) {
   return pathname.slice(pathname.lastIndexOf('/') + 1);
 }
 
+function installShortcuts() {
+  const userAgent = navigator.userAgent;
+  const ctrlIsCommand = /windows|linux/i.test(userAgent);
+  const metaIsCommand = /macintosh|mac os x/i.test(userAgent);
+  document.addEventListener('keyup', (event) => {
+    if (ctrlIsCommand && event.ctrlKey) handleShortcut(event);
+    if (metaIsCommand && event.metaKey) handleShortcut(event);
+  });
+}
+
 document.addEventListener('DOMContentLoaded', () => {
+  // The shortcuts need no bridge: on another host's page, where the bridge
+  // is missing, they are the way back.
+  installShortcuts();
   const bridge = window.lumoBridge;
   if (!bridge) return;
 
@@ -106,17 +120,6 @@ document.addEventListener('DOMContentLoaded', () => {
     });
     dom.addEventListener('dblclick', () => {
       quietly(bridge.isFullscreen().then((fullscreen) => bridge.setFullscreen(!fullscreen)));
-    });
-  }
-
-  const userAgent = navigator.userAgent;
-  const ctrlIsCommand = /windows|linux/i.test(userAgent);
-  const metaIsCommand = /macintosh|mac os x/i.test(userAgent);
-
-  function installShortcuts() {
-    document.addEventListener('keyup', (event) => {
-      if (ctrlIsCommand && event.ctrlKey) handleShortcut(event);
-      if (metaIsCommand && event.metaKey) handleShortcut(event);
     });
   }
 
@@ -274,7 +277,6 @@ document.addEventListener('DOMContentLoaded', () => {
   }
 
   buildDragStrip();
-  installShortcuts();
   document.addEventListener('click', detectAnchorElementClick, true);
   collectUrlToBlobs();
   detectDownloadByCreateAnchor();

@@ -1,10 +1,15 @@
 #include "services/pending_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "base/fd.h"
@@ -15,14 +20,36 @@ namespace {
 constexpr mode_t kFileMode = 0666;
 constexpr int kTempNameAttempts = 100;
 
+constexpr std::string_view kTempPrefix = ".harbovane-";
+constexpr std::string_view kTempSuffix = ".part";
+// What the web view adds to the name of a file while it writes it.
+constexpr std::string_view kWebViewSuffix = ".wkdownload";
+
 // A hidden name for the file while it is written, in case the file system
-// cannot keep unnamed files.
+// cannot keep unnamed files (and for the web view's downloads). It names the
+// process, so that a later start can tell a file that no one writes any more.
 std::string temp_name() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = ".harbovane-";
-  for (auto bits = generator(); name.size() < 11 + 16; bits >>= 4) name += kDigits[bits & 0xF];
-  return name + ".part";
+  std::string name = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+  const auto random_start = name.size();
+  for (auto bits = generator(); name.size() < random_start + 16; bits >>= 4) name += kDigits[bits & 0xF];
+  return name.append(kTempSuffix);
+}
+
+// The process that wrote the hidden file `name`, when it is one of ours.
+std::optional<pid_t> temp_name_owner(std::string_view name) {
+  if (name.ends_with(kWebViewSuffix)) name.remove_suffix(kWebViewSuffix.size());
+  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return std::nullopt;
+  name = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  const auto dash = name.find('-');
+  if (dash == std::string_view::npos || dash + 17 != name.size()) return std::nullopt;
+  if (name.substr(dash + 1).find_first_not_of("0123456789abcdef") != std::string_view::npos)
+    return std::nullopt;
+  pid_t pid = 0;
+  auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (error != std::errc() || end != name.data() + dash || pid <= 0) return std::nullopt;
+  return pid;
 }
 
 }  // namespace
@@ -56,6 +83,26 @@ Result<PendingFile> PendingFile::adopt(const std::filesystem::path& dir, std::st
 
 std::string PendingFile::temp_path_in(const std::filesystem::path& dir) {
   return (dir / temp_name()).string();
+}
+
+void PendingFile::remove_abandoned(const std::filesystem::path& dir) {
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return;
+  DIR* listing = ::fdopendir(fd.get());
+  if (!listing) return;
+  // The listing owns the descriptor from here on.
+  const int dir_fd = fd.release();
+  while (const dirent* entry = ::readdir(listing)) {
+    const auto owner = temp_name_owner(entry->d_name);
+    // A process that is gone, or that is not this program's, no longer
+    // writes the file. EPERM means a live process of another user.
+    if (!owner || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat status;
+    if (::fstatat(dir_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
+      ::unlinkat(dir_fd, entry->d_name, 0);
+    }
+  }
+  ::closedir(listing);
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept

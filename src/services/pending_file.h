@@ -26,6 +26,9 @@ class PendingFile {
   static Result<PendingFile> adopt(const std::filesystem::path& dir, std::string temp_path);
   // A fresh hidden name in `dir` for a file that another writer creates.
   static std::string temp_path_in(const std::filesystem::path& dir);
+  // Removes the hidden files in `dir` of processes that have ended, such as
+  // a killed instance of the program left behind.
+  static void remove_abandoned(const std::filesystem::path& dir);
 
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&& other) = delete;

@@ -29,6 +29,11 @@ void TaskPool::shutdown() {
   }
 }
 
+bool TaskPool::stopping() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
 void TaskPool::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A small fixed pool of worker threads for short pieces of file work. Tasks
-// are detached: nothing waits for one, and nothing cancels one.
+// are detached: nothing waits for one, and nothing cancels one; a task may
+// ask whether the pool is shutting down and skip work that no longer matters.
 
 #include <condition_variable>
 #include <cstddef>
@@ -30,10 +31,13 @@ class TaskPool {
   // Not from a task.
   void shutdown();
 
+  // True once shutdown has begun.
+  bool stopping() const;
+
  private:
   void work();
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;  // guarded by mutex_
   bool stopping_ = false;                    // guarded by mutex_

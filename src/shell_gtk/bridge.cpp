@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "base/ascii.h"
 #include "base/callback_guard.h"
 #include "base/embedded.h"
+#include "base/utf8.h"
 #include "shell/bridge_access.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/main_thread.h"
@@ -32,14 +34,23 @@ class Reply {
  public:
   Reply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
-  ~Reply() { webkit_script_message_reply_unref(reply_); }
+  // Every request is answered once: one that its handler dropped unanswered
+  // is answered with an error rather than left pending in the page.
+  ~Reply() {
+    if (!answered_) error("the call ended without an answer");
+    webkit_script_message_reply_unref(reply_);
+  }
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
 
-  void value(GObjectPtr<JSCValue> value) { webkit_script_message_reply_return_value(reply_, value.get()); }
+  void value(GObjectPtr<JSCValue> value) {
+    answered_ = true;
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
   void null() { value(GObjectPtr<JSCValue>(jsc_value_new_null(context_.get()))); }
   void boolean(bool flag) { value(GObjectPtr<JSCValue>(jsc_value_new_boolean(context_.get(), flag))); }
   void error(const std::string& message) {
+    answered_ = true;
     webkit_script_message_reply_return_error_message(reply_, message.c_str());
   }
   void result(const Result<void>& done) { done ? null() : error(done.error().message); }
@@ -47,6 +58,7 @@ class Reply {
  private:
   WebKitScriptMessageReply* reply_;
   GObjectPtr<JSCContext> context_;
+  bool answered_ = false;
 };
 
 std::string string_property(JSCValue* object, const char* name) {
@@ -62,26 +74,39 @@ bool boolean_property(JSCValue* object, const char* name) {
 }
 
 // Only addresses that a browser, mail or phone program handles leave the
-// application; file:, custom schemes and the like are refused.
-bool may_open_outside(const std::string& url) {
-  GMallocPtr<char> scheme(g_uri_parse_scheme(url.c_str()));
-  if (!scheme) return false;
-  constexpr std::array<std::string_view, 4> kSchemes = {"http", "https", "mailto", "tel"};
-  const auto lower = ascii_lower(scheme.get());
-  for (auto allowed : kSchemes) {
-    if (lower == allowed) return true;
+// application; file:, custom schemes and the like are refused, as are
+// addresses with control characters and web addresses without a host. The
+// handler gets the parsed address, written out again in normal form.
+Result<std::string> outside_address(const std::string& url) {
+  const auto refused = [&url](const std::string& why) {
+    return Error{"refusing to open " + abbreviate(url) + " outside: " + why};
+  };
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return refused("the address holds control characters");
   }
-  return false;
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GUri) parsed =
+      g_uri_parse(url.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &error);
+  if (!parsed) return refused(error->message);
+  constexpr std::array<std::string_view, 4> kSchemes = {"http", "https", "mailto", "tel"};
+  const auto scheme = ascii_lower(g_uri_get_scheme(parsed));
+  if (std::ranges::find(kSchemes, scheme) == kSchemes.end()) {
+    return refused("only http, https, mailto and tel addresses are opened");
+  }
+  const char* host = g_uri_get_host(parsed);
+  if ((scheme == "http" || scheme == "https") && (!host || *host == '\0')) {
+    return refused("a web address needs a host");
+  }
+  GMallocPtr<char> normal(g_uri_to_string(parsed));
+  return std::string(normal.get());
 }
 
 void open_outside(const std::string& url, std::shared_ptr<Reply> reply) {
-  if (!may_open_outside(url)) {
-    reply->error("refusing to open " + url +
-                 " outside: only http, https, mailto and tel addresses are opened");
-    return;
-  }
+  auto address = outside_address(url);
+  if (!address) return reply->error(address.error().message);
   g_app_info_launch_default_for_uri_async(
-      url.c_str(), nullptr, nullptr,
+      address->c_str(), nullptr, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<Reply>> pending(static_cast<std::shared_ptr<Reply>*>(data));
         guard_callback("opening an address outside", [&] {
@@ -152,7 +177,7 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
   const auto origin = string_property(message, "origin");
   if (!bridge_call_allowed(rules_, label_, origin)) {
     reply->error("the bridge is not available to " +
-                 (origin.empty() ? std::string("this document") : origin));
+                 (origin.empty() ? std::string("this document") : abbreviate(origin)));
     return;
   }
 
@@ -177,7 +202,7 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
   } else if (operation == "openOutside") {
     open_outside(string_property(message, "url"), reply);
   } else {
-    reply->error("unknown bridge operation " + operation);
+    reply->error("unknown bridge operation " + abbreviate(operation));
   }
 }
 

@@ -2,6 +2,10 @@
 // own page posted to the native side, stamped with the document's real origin,
 // and posts the answers back. Pages cannot reach or forge this world's state.
 (() => {
+  // A sandboxed document has an opaque origin whatever its address says: it
+  // was sandboxed to take powers away, so it gets no relay and no answer.
+  const origin = self.origin;
+  if (origin !== location.origin) return;
   const handler = webkit.messageHandlers.lumoBridge;
   window.addEventListener('message', (event) => {
     const request = event.source === window && event.data && event.data.lumoBridgeRequest;
@@ -12,7 +16,7 @@
     let message;
     try {
       message = {
-        origin: location.origin,
+        origin,
         operation: String(request.operation),
         cmd: String(payload.cmd ?? ''),
         args: typeof payload.args === 'string' ? payload.args : '{}',

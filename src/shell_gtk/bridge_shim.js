@@ -3,6 +3,8 @@
 // window messages, which only this window's own scripts can send to it.
 (() => {
   if (Object.prototype.hasOwnProperty.call(window, 'lumoBridge')) return;
+  // Sandboxed documents get no bridge (the relay does not answer them).
+  if (self.origin !== location.origin) return;
   const pending = new Map();
   let nextId = 1;
   const post = window.postMessage.bind(window);

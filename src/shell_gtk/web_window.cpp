@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/callback_guard.h"
 #include "base/fatal.h"
 #include "shell_gtk/main_thread.h"
 #include "shell_gtk/monitors.h"
@@ -55,6 +56,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowSettings settings, Handler
   g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_event_cb), this);
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
   g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(key_press_cb), this);
 }
 
 WebWindow::~WebWindow() {
@@ -179,7 +181,36 @@ gboolean WebWindow::window_state_event_cb(GtkWidget*, GdkEventWindowState* event
   return FALSE;
 }
 
+// The window's own history navigation, which works on any page, even where
+// page scripts are blocked or missing.
+bool WebWindow::navigate(bool back) {
+  if (back && webkit_web_view_can_go_back(view_.get())) {
+    webkit_web_view_go_back(view_.get());
+    return true;
+  }
+  if (!back && webkit_web_view_can_go_forward(view_.get())) {
+    webkit_web_view_go_forward(view_.get());
+    return true;
+  }
+  return false;
+}
+
+gboolean WebWindow::key_press_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
+  return guard_callback("a key press", [&]() -> gboolean {
+    constexpr auto kModifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK;
+    if ((event->state & kModifiers) != GDK_MOD1_MASK) return FALSE;
+    if (event->keyval != GDK_KEY_Left && event->keyval != GDK_KEY_Right) return FALSE;
+    return static_cast<WebWindow*>(self)->navigate(event->keyval == GDK_KEY_Left);
+  });
+}
+
 gboolean WebWindow::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
+  // Mouse buttons 8 and 9 are back and forward.
+  if (event->type == GDK_BUTTON_PRESS && (event->button == 8 || event->button == 9)) {
+    guard_callback("a back or forward button",
+                   [&] { static_cast<WebWindow*>(self)->navigate(event->button == 8); });
+    return TRUE;
+  }
   if (event->type == GDK_BUTTON_PRESS) {
     static_cast<WebWindow*>(self)->last_press_ = {event->button, event->x_root, event->y_root, event->time,
                                                   true};

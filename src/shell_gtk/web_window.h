@@ -103,6 +103,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static gboolean window_state_event_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean button_release_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean key_press_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  // Goes one step back or forward in the view's history; false when there is none.
+  bool navigate(bool back);
 
   Error gone() const;
   // Runs `body` on the live native window, or fails with gone() once it is

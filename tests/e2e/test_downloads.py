@@ -82,6 +82,33 @@ class DownloadsTest(harness.E2ETestCase):
         self.assertEqual(saved[0].read_bytes(), bytes(i % 251 for i in range(20 * 1024 * 1024)))
         self.assertEqual(program.stop(), 0)
 
+    def test_quitting_with_thousands_of_saves_queued_exits_cleanly(self):
+        program = self.start("flood", env={"LANG": "C.UTF-8"})
+        self.site.wait_report("flooded")
+        harness.wait_until(lambda: self.downloads(), message="the first saved file")
+        self.assertEqual(program.stop(), 0, program.stderr())
+        self.assertNotIn("a background task failed", program.stderr())
+        saved = self.downloads()
+        # Reported for the record, not checked: how many of the saves ran before the quit.
+        print(f"\n{len(saved)} of 3000 saves done at the quit", flush=True)
+        self.assertEqual([path for path in saved if path.name.startswith(".")], [])
+        expected = bytes(i % 251 for i in range(1024))
+        for path in saved:
+            self.assertEqual(path.read_bytes(), expected, path.name)
+
+    def test_partial_files_that_no_running_instance_writes_are_removed_at_start(self):
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        abandoned = [f".harbovane-{ended.pid}-0123456789abcdef.part",
+                     f".harbovane-{ended.pid}-fedcba9876543210.part.wkdownload"]
+        kept = [f".harbovane-{os.getpid()}-0123456789abcdef.part", "notes.txt"]
+        for name in abandoned + kept:
+            (self.home.downloads / name).write_bytes(b"partial")
+        program = self.start("none")
+        harness.wait_until(lambda: sorted(path.name for path in self.downloads()) == sorted(kept),
+                           message="the abandoned partial files to go")
+        self.assertEqual(program.stop(), 0)
+
 
     def test_a_file_behind_the_sites_login_is_saved_as_that_file(self):
         report = (FIXTURE / "files" / "data.bin").read_bytes()

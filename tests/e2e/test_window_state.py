@@ -1,6 +1,7 @@
 """The window's size, place and state are saved in ".window-state" at exit and
 restored at the next start."""
 
+import os
 import struct
 
 import harness
@@ -125,6 +126,27 @@ class WindowStateTest(harness.E2ETestCase):
                 table = decode(self.state_file().read_bytes())
                 self.assertEqual(list(table), ["lumo"])
                 self.assertEqual(table["lumo"][:2], (1200.0, 780.0))
+
+    def test_a_file_that_is_no_small_regular_file_is_ignored(self):
+        saved = encode({"lumo": (900.0, 650.0, 300, 200, 0, 1, 1, 0)})
+
+        def sparse(path):
+            path.write_bytes(saved)
+            os.truncate(path, 1 << 30)
+
+        cases = {
+            "fifo": os.mkfifo,
+            "link to /dev/zero": lambda path: path.symlink_to("/dev/zero"),
+            "1 GB sparse file": sparse,
+        }
+        for name, make in cases.items():
+            with self.subTest(name):
+                self.state_file().parent.mkdir(parents=True, exist_ok=True)
+                make(self.state_file())
+                program, window = self.start()
+                self.assertEqual(self.x.geometry(window)[2:], CONFIGURED_SIZE)
+                self.assertEqual(program.stop(), 0)
+                self.state_file().unlink()
 
     def test_other_labels_and_trailing_bytes(self):
         other = (640.0, 480.0, -300, 20, 1, 0, 0, 1)

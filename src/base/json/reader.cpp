@@ -470,7 +470,7 @@ bool Reader::read_byte(std::vector<std::uint8_t>& out) {
   auto token = scan_number();
   if (failed()) return false;
   if (token.find_first_of(".eE") != std::string_view::npos) {
-    fail("invalid type: floating point `" + std::string(token) + "`, expected u8", pos_);
+    fail("invalid type: floating point `" + abbreviate(token) + "`, expected u8", pos_);
     return false;
   }
   bool negative = token.front() == '-';
@@ -479,7 +479,7 @@ bool Reader::read_byte(std::vector<std::uint8_t>& out) {
     value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 256u);
   }
   if (value > 255 || (negative && value != 0)) {
-    fail("invalid value: integer `" + std::string(token) + "`, expected u8", pos_);
+    fail("invalid value: integer `" + abbreviate(token) + "`, expected u8", pos_);
     return false;
   }
   out.push_back(static_cast<std::uint8_t>(value));
@@ -521,11 +521,11 @@ std::string Reader::describe_next() {
       return value ? "boolean `true`" : "boolean `false`";
     }
     case Kind::Number: {
-      auto token = std::string(scan_number());
-      bool fractional = token.find_first_of(".eE") != std::string::npos;
-      return (fractional ? "floating point `" : "integer `") + token + "`";
+      auto token = scan_number();
+      bool fractional = token.find_first_of(".eE") != std::string_view::npos;
+      return (fractional ? "floating point `" : "integer `") + abbreviate(token) + "`";
     }
-    case Kind::String: scan_string(false); return "string " + std::string(text_.substr(start, pos_ - start));
+    case Kind::String: scan_string(false); return "string " + abbreviate(text_.substr(start, pos_ - start));
     case Kind::Array: ++pos_; return "sequence";
     case Kind::Object: ++pos_; return "map";
   }

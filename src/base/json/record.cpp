@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace hv::json {
 namespace {
 
@@ -40,7 +42,7 @@ void read_record(Reader& reader, std::string_view name, std::initializer_list<Fi
     if (index == fields.size()) {
       reader.skip_value();
     } else if (seen[index]) {
-      reader.fail("duplicate field `" + std::string(key.name) + "`", key.end);
+      reader.fail("duplicate field `" + abbreviate(key.name) + "`", key.end);
     } else {
       seen[index] = true;
       fields.begin()[index].read(reader);

@@ -1,5 +1,6 @@
 #include "services/http/client.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -13,6 +14,12 @@ constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 60;
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr int kPollMilliseconds = 1000;
+// As browsers do: more transfers wait for a connection instead of opening
+// sockets (and the files they fill) without bound.
+constexpr long kMaxConnectionsPerHost = 6;
+constexpr long kMaxConnections = 16;
+// A connection kept for reuse is closed once nothing has run for this long.
+constexpr auto kIdleConnectionLifetime = std::chrono::seconds(5);
 
 struct EasyCleanup {
   void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
@@ -133,12 +140,27 @@ CurlClient::CurlClient() {
     broken_ = Error{std::string("Cannot start libcurl: ") + curl_easy_strerror(code)};
     return;
   }
-  multi_.reset(curl_multi_init());
-  if (!multi_) {
-    broken_ = Error{"Cannot start libcurl: no multi handle"};
+  if (auto created = new_multi(); created) {
+    multi_ = std::move(created.value());
+  } else {
+    broken_ = created.error();
     return;
   }
   thread_ = std::thread([this] { run(); });
+}
+
+Result<std::unique_ptr<CURLM, CurlClient::MultiCleanup>> CurlClient::new_multi() {
+  std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
+  if (!multi) return Error{"Cannot start libcurl: no multi handle"};
+  CURLMcode code = CURLM_OK;
+  auto set = [&](CURLMoption option, long value) {
+    if (code == CURLM_OK) code = curl_multi_setopt(multi.get(), option, value);
+  };
+  set(CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+  set(CURLMOPT_MAX_TOTAL_CONNECTIONS, kMaxConnections);
+  set(CURLMOPT_MAXCONNECTS, kMaxConnections);
+  if (code != CURLM_OK) return Error{std::string("Cannot set up libcurl: ") + curl_multi_strerror(code)};
+  return multi;
 }
 
 CurlClient::~CurlClient() { stop(); }
@@ -148,8 +170,8 @@ void CurlClient::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    curl_multi_wakeup(multi_.get());
   }
-  curl_multi_wakeup(multi_.get());
   thread_.join();
 }
 
@@ -222,12 +244,27 @@ void CurlClient::get(Request request, BodySink sink, Completion done) {
 }
 
 void CurlClient::run() noexcept {
+  auto last_busy = std::chrono::steady_clock::now();
+  bool connections_kept = false;
   for (;;) {
     {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
+      // libcurl closes the connections it keeps only when a later transfer
+      // looks for one; a fresh multi handle closes them all now.
+      if (connections_kept && running_.empty() && pending_.empty() &&
+          std::chrono::steady_clock::now() - last_busy >= kIdleConnectionLifetime) {
+        if (auto fresh = new_multi(); fresh) {
+          multi_ = std::move(fresh.value());
+          connections_kept = false;
+        }
+      }
     }
     start_pending();
+    if (!running_.empty()) {
+      last_busy = std::chrono::steady_clock::now();
+      connections_kept = true;
+    }
     int still_running = 0;
     curl_multi_perform(multi_.get(), &still_running);
     finish_done();

@@ -6,7 +6,8 @@
 // at most 10 redirects, only the cookies a request brings (each host gets
 // only its own, also after a redirect), the system's certificate store, a
 // connect time-out of 30 s, and a transfer that moves under 1 byte/s for 60 s
-// is given up.
+// is given up. At most 6 connections per host and 16 in all; further transfers
+// wait for one. Connections kept for reuse close after 5 s without transfers.
 
 #include <curl/curl.h>
 
@@ -100,12 +101,15 @@ class CurlClient final : public Client {
     void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
   };
 
+  static Result<std::unique_ptr<CURLM, MultiCleanup>> new_multi();
   Result<std::unique_ptr<Transfer>> prepare(Request request, BodySink sink, Completion done);
   void run() noexcept;
   void start_pending();
   void finish_done();
   void cancel_all();
 
+  // Replaced only on the network thread with mutex_ held, so that get can
+  // wake it from any thread.
   std::unique_ptr<CURLM, MultiCleanup> multi_;
   std::optional<Error> broken_;
 

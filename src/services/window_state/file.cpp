@@ -1,6 +1,7 @@
 #include "services/window_state/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,16 +16,26 @@
 namespace hv::window_state {
 namespace {
 
+// Far above any real file: a few dozen bytes per window.
+constexpr off_t kMaxFileBytes = 1 << 20;
+
 Error os_error(const std::string& what, const std::filesystem::path& path, int error_number = errno) {
   return Error{what + " " + path.string() + ": " + error_text(error_number)};
 }
 
+// Only a small regular file is read: a FIFO, a device or a huge file in its
+// place must neither block nor slow down the start.
 Result<std::string> read_file(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) return os_error("cannot open", path);
+  struct stat status;
+  if (::fstat(fd.get(), &status) != 0) return os_error("cannot examine", path);
+  if (!S_ISREG(status.st_mode)) return Error{path.string() + " is not a regular file"};
+  if (status.st_size > kMaxFileBytes) return Error{path.string() + " is too large"};
   std::string bytes;
   char buffer[4096];
   for (;;) {
+    if (bytes.size() > static_cast<std::size_t>(kMaxFileBytes)) return Error{path.string() + " is too large"};
     auto count = ::read(fd.get(), buffer, sizeof buffer);
     if (count == 0) return bytes;
     if (count < 0) {

@@ -1,5 +1,6 @@
 #include "services/window_state/sync.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -35,12 +36,35 @@ bool is_usable_size(double width, double height) {
   return std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
 }
 
+// The smallest side a restored window gets, in logical pixels; a window
+// saved smaller would be hard to find and to grab.
+constexpr double kMinSide = 100;
+// The largest side without any monitor to measure, in logical pixels.
+constexpr double kMaxSideWithoutMonitors = 8192;
+
+// The saved size within the minimum and the largest monitor's logical size.
+Result<std::pair<double, double>> clamped_size(shell::Window& window, const Record& record) {
+  auto monitors = window.available_monitors();
+  if (!monitors) return monitors.error();
+  double max_width = monitors->empty() ? kMaxSideWithoutMonitors : kMinSide;
+  double max_height = max_width;
+  for (const auto& monitor : *monitors) {
+    double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
+    max_width = std::max(max_width, monitor.size.width / scale);
+    max_height = std::max(max_height, monitor.size.height / scale);
+  }
+  return std::pair{std::clamp(record.width, kMinSide, max_width),
+                   std::clamp(record.height, kMinSide, max_height)};
+}
+
 Result<void> apply(shell::Window& window, const Record& record, StateFlags flags) {
   if (flags & kDecorations) {
     if (auto done = window.set_decorations(record.decorated); !done) return done;
   }
   if (flags & kSize && is_usable_size(record.width, record.height)) {
-    if (auto done = window.set_inner_size(record.width, record.height); !done) return done;
+    auto size = clamped_size(window, record);
+    if (!size) return size.error();
+    if (auto done = window.set_inner_size(size->first, size->second); !done) return done;
   }
   if (flags & kPosition) {
     auto monitors = window.available_monitors();
@@ -123,13 +147,18 @@ Result<void> restore(shell::Window& window, Table& table, StateFlags flags) {
 
 Result<void> capture(shell::Window& window, Record& record, StateFlags flags) {
   bool maximized = false;
-  if (flags & (kSize | kMaximized)) {
+  if (flags & (kSize | kPosition | kMaximized)) {
     if (auto read = read_bool(&shell::Window::is_maximized, window, maximized); !read) return read;
   }
   if (flags & kMaximized) record.maximized = maximized;
-  if (flags & kFullscreen) {
-    if (auto read = read_bool(&shell::Window::is_fullscreen, window, record.fullscreen); !read) return read;
+  bool fullscreen = false;
+  if (flags & (kSize | kPosition | kFullscreen)) {
+    if (auto read = read_bool(&shell::Window::is_fullscreen, window, fullscreen); !read) return read;
   }
+  if (flags & kFullscreen) record.fullscreen = fullscreen;
+  // Maximized or in full screen, the window has the screen's size and place;
+  // the record keeps the normal ones it returns to.
+  const bool normal = !maximized && !fullscreen;
   if (flags & kDecorations) {
     if (auto read = read_bool(&shell::Window::is_decorated, window, record.decorated); !read) return read;
   }
@@ -139,7 +168,7 @@ Result<void> capture(shell::Window& window, Record& record, StateFlags flags) {
   if (flags & kSize) {
     auto size = logical_size(window);
     if (!size) return size.error();
-    if (size->first > 0 && size->second > 0 && !maximized) {
+    if (size->first > 0 && size->second > 0 && normal) {
       record.width = size->first;
       record.height = size->second;
     }
@@ -149,7 +178,7 @@ Result<void> capture(shell::Window& window, Record& record, StateFlags flags) {
     if (!position) return position.error();
     // A monitor that cannot be named counts as none: the position is kept.
     auto monitor = window.current_monitor();
-    if (monitor && monitor.value() && !maximized && strictly_contains(**monitor, position->x, position->y)) {
+    if (monitor && monitor.value() && normal && strictly_contains(**monitor, position->x, position->y)) {
       record.x = position->x;
       record.y = position->y;
     }

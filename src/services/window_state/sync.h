@@ -10,13 +10,14 @@
 
 namespace hv::window_state {
 
-// Applies the window's saved record, the properties `flags` selects. A window
+// Applies the window's saved record, the properties `flags` selects; the size
+// is held between a small minimum and the largest monitor's size. A window
 // with no record gets one from its current state and, with the visible flag,
 // is shown and focused; a record equal to the default changes nothing.
 Result<void> restore(shell::Window& window, Table& table, StateFlags flags);
 
 // Copies the window's current properties that `flags` selects into `record`.
-// The size and position of a maximized window, and a position not strictly
+// The size and position of a maximized or full-screen window, and a position not strictly
 // inside the window's monitor, are not taken: the record keeps its previous ones.
 Result<void> capture(shell::Window& window, Record& record, StateFlags flags);
 

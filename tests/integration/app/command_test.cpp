@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "download_fixture.h"
@@ -14,6 +15,10 @@ TEST_F(DownloadTest, UnknownCommandsAreNotFound) {
   EXPECT_EQ(call("Download_File", R"({"params":{"url":"x","filename":"y"}})"),
             "command Download_File not found");
   EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(DownloadTest, AHugeUnknownNameIsQuotedShort) {
+  EXPECT_EQ(call(std::string(1 << 20, 'x'), "{}"), "command " + std::string(80, 'x') + "... not found");
 }
 
 TEST_F(DownloadTest, CommandsAnswerArgumentErrors) {
@@ -61,6 +66,33 @@ TEST_F(DownloadTest, AFailingClientEndsTheCallWithTheFailureNoticeAndNothingSave
   EXPECT_EQ(replied.get(), "the network is down");
   EXPECT_EQ(notices(), kNotSaved);
   EXPECT_EQ(files(), Files{});
+}
+
+// Calls still queued when the pool shuts down, as it does at quit, are each
+// answered without their work: nothing is saved, nothing is left behind.
+TEST_F(DownloadTest, CallsQueuedAtShutdownAreAnsweredWithoutTheirWork) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  for (int i = 0; i < 2; ++i) tasks_.spawn([released] { released.wait(); });
+  constexpr int kCount = 100;
+  std::vector<std::future<Reply>> replies;
+  for (int i = 0; i < kCount; ++i) {
+    auto reply = std::make_shared<std::promise<Reply>>();
+    replies.push_back(reply->get_future());
+    handle_command(app_,
+                   {"download_file_by_binary", R"({"params":{"filename":"queued.bin","binary":[1,2,3]}})",
+                    [reply](Reply error) { reply->set_value(std::move(error)); }});
+  }
+  std::thread quitting([this] { tasks_.shutdown(); });
+  while (!tasks_.stopping()) std::this_thread::yield();
+  release.set_value();
+  quitting.join();
+  for (auto& reply : replies) {
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(reply.get(), "cancelled: the program is quitting");
+  }
+  EXPECT_EQ(files(), Files{});
+  EXPECT_TRUE(notices().empty());
 }
 
 }  // namespace

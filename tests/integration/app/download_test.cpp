@@ -2,7 +2,9 @@
 // 127.0.0.1 and a temporary Downloads directory.
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -108,10 +110,11 @@ TEST_F(DownloadTest, ManyDownloadsOfOneNameAllLandUnderDistinctNames) {
   EXPECT_EQ(notices().size(), 2u * kCount);
 }
 
-// More downloads wait for the network than there are worker threads, and a
-// later one still runs to its end meanwhile.
+// More downloads wait for the network than there are worker threads (yet
+// fewer than the connections to one host), and a later one still runs to its
+// end meanwhile.
 TEST_F(DownloadTest, DownloadsWaitingForTheNetworkHoldNoOtherBack) {
-  const int held_count = static_cast<int>(std::thread::hardware_concurrency()) + 3;
+  const int held_count = 5;
   std::promise<void> release;
   server_.route("/held", {.body = "late", .gate = release.get_future().share()});
   server_.route("/quick", {.body = "early"});
@@ -131,6 +134,39 @@ TEST_F(DownloadTest, DownloadsWaitingForTheNetworkHoldNoOtherBack) {
     EXPECT_EQ(reply.get(), std::nullopt);
   }
   EXPECT_EQ(files().size(), static_cast<std::size_t>(held_count) + 1);
+}
+
+// A thousand downloads at once under the usual limit of open files: they wait
+// for connections instead of failing, each call gets its one reply, and a
+// large save made meanwhile lands too.
+TEST_F(DownloadTest, AThousandDownloadsAtOnceAllEndWithinTheOpenFileLimit) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1024);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  constexpr int kCount = 1000;
+  server_.route("/many", {.body = std::string(4096, 'm'), .pause = std::chrono::milliseconds(2)});
+  std::vector<std::future<Reply>> replies;
+  for (int i = 0; i < kCount; ++i) {
+    auto reply = std::make_shared<std::promise<Reply>>();
+    replies.push_back(reply->get_future());
+    handle_command(app_, {"download_file",
+                          R"({"params":{"url":")" + server_.url("/many") + R"(","filename":"many.bin"}})",
+                          [reply](Reply error) { reply->set_value(std::move(error)); }});
+  }
+  std::string large = R"({"params":{"filename":"large.bin","binary":[)";
+  for (int i = 0; i < 2 * 1024 * 1024; ++i) large += i == 0 ? "7" : ",7";
+  EXPECT_EQ(call("download_file_by_binary", large + "]}}"), std::nullopt);
+  int failed = 0;
+  for (auto& reply : replies) {
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready) << "a call was never answered";
+    if (reply.get()) ++failed;
+  }
+  EXPECT_EQ(failed, 0);
+  const auto saved = files();
+  EXPECT_EQ(saved.size(), static_cast<std::size_t>(kCount) + 1);
+  EXPECT_EQ(saved.at("large.bin").size(), 2u * 1024 * 1024);
+  EXPECT_EQ(notices().size(), 2u * (kCount + 1));
 }
 
 TEST_F(DownloadTest, SavesWithoutAWindow) {
@@ -171,7 +207,7 @@ TEST_F(DownloadTest, NamesAreReducedToTheirFinalComponent) {
       {".", "download-1"},
       {"..", "download-2"},
       {"folder/", "download-3"},
-      {std::string("a\0b", 3), "download-4"},
+      {std::string("a\0b", 3), "a_b"},
   };
   for (const auto& [given, saved] : cases) {
     SCOPED_TRACE(given);
@@ -179,6 +215,37 @@ TEST_F(DownloadTest, NamesAreReducedToTheirFinalComponent) {
     EXPECT_EQ(files().count(saved), 1u);
   }
   EXPECT_EQ(files().size(), std::size(cases));
+}
+
+// Names that a site's users choose become plain visible names of at most 255
+// bytes, through both commands alike; a long name taken twice still fits.
+TEST_F(DownloadTest, NamesAreCleanedAndShortenedByBothCommands) {
+  server_.route("/f", {.body = "f"});
+  const std::string stem(300, 's');
+  const std::string longest = std::string(251, 'l') + ".txt";
+  const std::pair<std::string, std::string> cases[] = {
+      {".bash_profile", "bash_profile"},
+      {".xsessionrc", "xsessionrc"},
+      {".pam_environment", "pam_environment"},
+      {"a\nb", "a_b"},
+      {"tab\there\x01", "tab_here_"},
+      {"invoice\xE2\x80\xAEtxt.exe", "invoice_txt.exe"},
+      {"...", "download"},
+      {stem + ".pdf", std::string(251, 's') + ".pdf"},
+      {longest, longest},
+      {longest, std::string(249, 'l') + "-1.txt"},
+  };
+  for (bool by_binary : {true, false}) {
+    for (const auto& [given, saved] : cases) {
+      SCOPED_TRACE(given);
+      SCOPED_TRACE(by_binary ? "download_file_by_binary" : "download_file");
+      EXPECT_EQ(by_binary ? download_file_by_binary(app_, {given, {'f'}}) : fetch(server_.url("/f"), given),
+                std::nullopt);
+      EXPECT_EQ(files().count(saved), 1u);
+    }
+    EXPECT_EQ(files().size(), std::size(cases));
+    for (const auto& [name, content] : files()) fs::remove(home_.download_dir() / name);
+  }
 }
 
 // A Downloads directory that cannot be written: a read-only mount, or a path

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_gtk/content_scheme.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "support/main_loop.h"
 
@@ -32,7 +33,10 @@ class PageServer {
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   }
 
-  void add(std::string path, std::string html) { pages_[std::move(path)] = std::move(html); }
+  // A page, optionally served with a Content-Security-Policy header.
+  void add(std::string path, std::string html, std::string policy = {}) {
+    pages_[std::move(path)] = Page{std::move(html), std::move(policy)};
+  }
   std::string url(const std::string& host, const std::string& path) const {
     return "http://" + host + ":" + std::to_string(port_) + path;
   }
@@ -46,12 +50,21 @@ class PageServer {
       return;
     }
     soup_server_message_set_status(message, 200, nullptr);
-    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, page->second.data(),
-                                     page->second.size());
+    const auto& [html, policy] = page->second;
+    if (!policy.empty()) {
+      soup_message_headers_append(soup_server_message_get_response_headers(message),
+                                  "Content-Security-Policy", policy.c_str());
+    }
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, html.data(), html.size());
   }
 
+  struct Page {
+    std::string html;
+    std::string policy;
+  };
+
   GObjectPtr<SoupServer> server_;
-  std::map<std::string, std::string> pages_;
+  std::map<std::string, Page> pages_;
   int port_ = 0;
 };
 
@@ -167,6 +180,18 @@ TEST_F(BridgeTest, AllowedHostGetsAFrozenBridgeWhoseInvokeReachesTheCommandHandl
   EXPECT_EQ(run("return await window.pending"), R"("rejected: command Download_File not found")");
 }
 
+TEST_F(BridgeTest, ACallItsHandlerDropsIsStillAnswered) {
+  server_.add("/", "<p>site</p>");
+  load(server_.url("localhost", "/"));
+  EXPECT_EQ(
+      run("window.pending = window.lumoBridge.invoke('download_file', {}).catch((e) => 'rejected: ' + e);"
+          "return 0"),
+      "0");
+  spin_until([&] { return calls_.size() == 1; });
+  calls_.clear();
+  EXPECT_EQ(run("return await window.pending"), R"("rejected: the call ended without an answer")");
+}
+
 TEST_F(BridgeTest, WindowOperationsReachTheirHandlers) {
   server_.add("/", "<p>site</p>");
   load(server_.url("localhost", "/"));
@@ -178,11 +203,13 @@ TEST_F(BridgeTest, WindowOperationsReachTheirHandlers) {
             R"("rejected: no button is held")");
 }
 
-TEST_F(BridgeTest, OpenOutsideRefusesAddressesThatAreNotWebMailOrPhone) {
+TEST_F(BridgeTest, OpenOutsideRefusesAddressesThatAreNotWellFormedWebMailOrPhone) {
   server_.add("/", "<p>site</p>");
   load(server_.url("localhost", "/"));
   for (const char* url :
-       {"file:///etc/passwd", "javascript:alert(1)", "lumo://localhost/index.html", "relative"}) {
+       {"file:///etc/passwd", "javascript:alert(1)", "lumo://localhost/index.html", "relative",
+        "http:--version", "https:///no-host", "http://localhost/a\\nb", "mailto:a@localhost\\r",
+        "http://local\\thost/", "http://localhost/\\u007f", "http://[::1/"}) {
     EXPECT_NE(run(std::string("return await window.lumoBridge.openOutside('") + url +
                   "').then(() => 'opened', (e) => 'rejected: ' + e)")
                   .find("rejected: refusing to open"),
@@ -220,6 +247,48 @@ TEST_F(BridgeTest, CrossOriginFrameGetsNoBridgeAndCannotForgeRequestsToItsParent
   run("window.lumoBridge.invoke('marker', {}); return 0");
   spin_until([&] { return !calls_.empty(); });
   ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].name, "marker");
+}
+
+// A document of the allowed host that its server or its parent sandboxed has
+// an opaque origin: it gets no bridge, and requests it posts reach nothing.
+TEST_F(BridgeTest, SandboxedDocumentsOfTheAllowedHostGetNoBridge) {
+  const std::string probe = R"(<script>
+    const forged = {lumoBridgeRequest: {id: 3, operation: 'invoke', payload: {cmd: 'forged', args: '{}'}}};
+    window.postMessage(forged, '*');
+    window.sandboxSaw = typeof window.lumoBridge;
+    if (window.lumoBridge) window.lumoBridge.invoke('forged', {});
+    if (parent !== window) parent.postMessage({frameSaw: window.sandboxSaw}, '*');
+  </script>)";
+  server_.add("/sandboxed", probe, "sandbox allow-scripts");
+  server_.add("/frame", probe);
+  server_.add("/",
+              "<script>window.frameSaw = new Promise((resolve) => addEventListener('message', (e) => {"
+              "if (e.data && e.data.frameSaw) resolve(e.data.frameSaw); }));</script>"
+              "<iframe sandbox='allow-scripts' src='/frame'></iframe>");
+
+  load(server_.url("localhost", "/sandboxed"));
+  EXPECT_EQ(run("return [self.origin, window.sandboxSaw]"), R"(["null","undefined"])");
+
+  load(server_.url("localhost", "/"));
+  EXPECT_EQ(run("return await window.frameSaw"), R"("undefined")");
+  // A marker call from the top document follows the sandboxed ones: only the
+  // marker may arrive.
+  run("window.lumoBridge.invoke('marker', {}); return 0");
+  spin_until([&] { return !calls_.empty(); });
+  run("await new Promise((resolve) => setTimeout(resolve, 100)); return 0");
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].name, "marker");
+}
+
+// The program's own content origin is a real origin, not an opaque one: its
+// documents keep the bridge.
+TEST_F(BridgeTest, OwnContentOriginKeepsTheBridge) {
+  register_content_scheme(context_.get());
+  load("lumo://localhost/index.html");
+  EXPECT_EQ(run("return [self.origin, typeof window.lumoBridge]"), R"(["lumo://localhost","object"])");
+  run("window.lumoBridge.invoke('marker', {}); return 0");
+  spin_until([&] { return !calls_.empty(); });
   EXPECT_EQ(calls_[0].name, "marker");
 }
 

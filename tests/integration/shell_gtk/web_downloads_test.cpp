@@ -114,6 +114,37 @@ TEST_F(WebDownloadsTest, AttachmentsAreSavedUnderFreeNamesWithNotices) {
                                               toast(NoticeKind::Started), toast(NoticeKind::Saved)));
 }
 
+// The names a server suggests are cleaned like the commands' names (the web
+// view itself already replaces control characters and reordering marks).
+TEST_F(WebDownloadsTest, SuggestedNamesAreCleanedAndShortened) {
+  const std::string longest = std::string(251, 'l') + ".txt";
+  const struct {
+    std::string encoded;  // the Content-Disposition filename*, percent-encoded UTF-8
+    std::string saved;
+  } cases[] = {
+      {".bash_profile", "bash_profile"},
+      {".pam_environment", "pam_environment"},
+      {"a%0Ab", "a_b"},
+      {"invoice%E2%80%AEtxt.exe", "invoice_txt.exe"},
+      {std::string(300, 's') + ".pdf", std::string(251, 's') + ".pdf"},
+      {longest, longest},
+      {longest, std::string(249, 'l') + "-1.txt"},
+  };
+  std::size_t notices = 0;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.encoded);
+    server_.route("/named",
+                  {.body = "named",
+                   .headers = {{"Content-Type", "application/octet-stream"},
+                               {"Content-Disposition", "attachment; filename*=UTF-8''" + test.encoded}}});
+    notices += 2;
+    download("/named", notices);
+    EXPECT_TRUE(fs::exists(home_.download_dir() / test.saved))
+        << testing::PrintToString(files_in(home_.download_dir()));
+  }
+  EXPECT_EQ(files_in(home_.download_dir()).size(), std::size(cases));
+}
+
 TEST_F(WebDownloadsTest, ACutOffBodyFailsAndLeavesNothing) {
   download("/cut", 2);
   EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());

@@ -91,5 +91,77 @@ TEST_F(NamingTest, CreatesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+TEST(SafeFileNameTest, KeepsOnlyAPlainVisibleName) {
+  const std::string long_stem(300, 'n');
+  const std::string accented = "\xC3\xA9";  // two bytes
+  const struct {
+    std::string given;
+    std::string expected;
+  } cases[] = {
+      {"report.pdf", "report.pdf"},
+      {"../../etc/passwd", "passwd"},
+      {".bash_profile", "bash_profile"},
+      {".xsessionrc", "xsessionrc"},
+      {"...pam_environment", "pam_environment"},
+      {"a\nb", "a_b"},
+      {"a\tb\x01\x7f\r.txt", "a_b___.txt"},
+      {"\n.profile", "_.profile"},
+      {std::string("a\0b", 3), "a_b"},
+      {"\xC2\x85next", "_next"},
+      {"invoice\xE2\x80\xAE"
+       "fdp.exe",
+       "invoice_fdp.exe"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8"
+       "\xE2\x81\xA9\xE2\x80\x8E\xE2\x80\x8F\xD8\x9Cx",
+       std::string(11, '_') + "x"},
+      {"bad\xFF\xC0utf8", "bad__utf8"},
+      {"caf" + accented + ".txt", "caf" + accented + ".txt"},
+      {"", "download"},
+      {".", "download"},
+      {"..", "download"},
+      {"dir/", "download"},
+      {"...", "download"},
+      {"\n\t", "__"},
+      {long_stem + ".pdf", std::string(251, 'n') + ".pdf"},
+      {long_stem, std::string(255, 'n')},
+      {std::string(254, 'n') + accented, std::string(254, 'n')},
+      {"a." + long_stem, ("a." + long_stem).substr(0, 255)},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.given);
+    EXPECT_EQ(safe_file_name(test.given), test.expected);
+  }
+}
+
+TEST_F(NamingTest, ACounterNeverMakesANameTooLong) {
+  const std::string longest = std::string(251, 'n') + ".pdf";
+  take(longest);
+  EXPECT_EQ(check_file_or_append(in_dir(longest)), in_dir(std::string(249, 'n') + "-1.pdf"));
+  take(std::string(249, 'n') + "-1.pdf");
+  for (int i = 2; i <= 9; ++i) take(std::string(249, 'n') + "-" + std::to_string(i) + ".pdf");
+  EXPECT_EQ(check_file_or_append(in_dir(longest)), in_dir(std::string(248, 'n') + "-10.pdf"));
+  const std::string bare(255, 'n');
+  take(bare);
+  EXPECT_EQ(check_file_or_append(in_dir(bare)), in_dir(std::string(253, 'n') + "-1"));
+}
+
+// Names already handed out in a burst are remembered; a name that leaves the
+// directory is the first free one again.
+TEST_F(NamingTest, ABurstOfOneNameStillGetsTheFirstFreeName) {
+  take("burst.txt");
+  for (int i = 1; i <= 20; ++i) {
+    const auto chosen = check_file_or_append(in_dir("burst.txt"));
+    ASSERT_EQ(chosen, in_dir("burst-" + std::to_string(i) + ".txt"));
+    take("burst-" + std::to_string(i) + ".txt");
+  }
+  fs::remove(dir_ / "burst-7.txt");
+  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst-7.txt"));
+  take("burst-7.txt");
+  fs::rename(dir_ / "burst-3.txt", dir_ / "moved.txt");
+  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst-3.txt"));
+  fs::remove(dir_ / "burst.txt");
+  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst.txt"));
+}
+
 }  // namespace
 }  // namespace hv

@@ -140,5 +140,24 @@ TEST(BinaryDownloadArgsTest, DecodesALargeByteArrayWhole) {
   EXPECT_EQ(params->binary, bytes);
 }
 
+// A huge bad input is quoted by a short prefix only.
+TEST(ArgsErrorTest, QuotesAShortPrefixOfAHugeInput) {
+  const std::string huge(1 << 20, '7');
+  const std::string inputs[] = {
+      R"({"params": ")" + huge + R"("})",
+      R"({"params": {"filename": "a", "binary": [)" + huge + "]}}",
+      R"({"params": {"filename": "a", "binary": [)" + huge + ".5]}}",
+      R"({"params": )" + huge + "}",
+      R"({"params": {"filename": )" + huge + R"(, "binary": []}})",
+  };
+  for (const auto& args : inputs) {
+    auto params = decode_binary_download_args("download_file_by_binary", args);
+    ASSERT_FALSE(params.ok());
+    EXPECT_LT(params.error().message.size(), 300u) << params.error().message.substr(0, 300);
+    EXPECT_NE(params.error().message.find("7777..."), std::string::npos)
+        << params.error().message.substr(0, 300);
+  }
+}
+
 }  // namespace
 }  // namespace hv

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,44 @@ TEST_F(PendingFileTest, ReportsADirectoryThatCannotHoldFiles) {
   ASSERT_FALSE(file);
   EXPECT_EQ(file.error().message,
             "Cannot create a file in " + (dir_ / "plain" / "Downloads").string() + ": Not a directory");
+}
+
+// Hidden files of a process that has ended are removed; those of live
+// processes, and every other file, stay.
+TEST_F(PendingFileTest, RemovesTheHiddenFilesOfEndedProcessesOnly) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const auto gone = std::to_string(ended);
+  const auto live = std::to_string(::getpid());
+  const std::string kept[] = {
+      ".harbovane-" + live + "-0123456789abcdef.part",
+      ".harbovane-" + live + "-0123456789abcdef.part.wkdownload",
+      ".harbovane-1-0123456789abcdef.part",
+      ".harbovane-" + gone + "-0123456789abcdef.txt",
+      ".harbovane-" + gone + "-0123.part",
+      "report.part",
+      "harbovane-" + gone + "-0123456789abcdef.part",
+  };
+  const std::string removed[] = {
+      ".harbovane-" + gone + "-0123456789abcdef.part",
+      ".harbovane-" + gone + "-fedcba9876543210.part.wkdownload",
+  };
+  for (const auto& name : kept) std::ofstream(dir_ / name) << "kept";
+  for (const auto& name : removed) std::ofstream(dir_ / name) << "removed";
+  fs::create_directory(dir_ / (".harbovane-" + gone + "-00000000000000aa.part"));
+
+  PendingFile::remove_abandoned(dir_);
+  auto left = files();
+  EXPECT_EQ(left.size(), std::size(kept) + 1);
+  for (const auto& name : kept) EXPECT_EQ(left.count(name), 1u) << name;
+}
+
+TEST_F(PendingFileTest, HiddenNamesNameTheirProcess) {
+  const auto path = PendingFile::temp_path_in(dir_);
+  EXPECT_TRUE(
+      fs::path(path).filename().string().starts_with(".harbovane-" + std::to_string(::getpid()) + "-"));
 }
 
 }  // namespace

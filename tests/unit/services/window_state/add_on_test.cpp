@@ -1,14 +1,20 @@
 #include "services/window_state/add_on.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/fd.h"
 #include "record_printer.h"
 #include "services/window_state/codec.h"
 #include "support/fake_app.h"
@@ -129,6 +135,42 @@ TEST_F(WindowStateAddOn, InvalidFileIsIgnoredAndReplacedAtExit) {
   EXPECT_EQ(window->calls(), (std::vector<std::string>{"show", "focus"}));
   add_on.exit(app);
   EXPECT_EQ(saved_table(), (Table{{"lumo", Record{1200, 780, 100, 100, false, true, true, false}}}));
+}
+
+// Whatever sits in the file's place, only a small regular file is read: the
+// start neither blocks nor reads without end, and the window starts at its
+// configured size, as with a corrupt file.
+TEST_F(WindowStateAddOn, OnlyASmallRegularFileIsRead) {
+  const auto saved = encode({{"lumo", Record{800, 600, 300, 200, false, true, true, false}}});
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"fifo", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+      {"directory", [](const fs::path& path) { fs::create_directory(path); }},
+      {"1 GB sparse file",
+       [&saved](const fs::path& path) {
+         std::ofstream(path, std::ios::binary) << saved;
+         fs::resize_file(path, 1ull << 30);
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::create_directories(*app.app_config);
+    test.make(state_file());
+    auto started = std::async(std::launch::async, [this] { return start(); });
+    if (started.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Frees a reader blocked on the FIFO; nothing frees one reading without end.
+      UniqueFd writer(::open(state_file().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      ASSERT_TRUE(writer) << "the start never ended";
+      writer.reset();
+      started.wait();
+      ADD_FAILURE() << "the start blocked";
+    }
+    EXPECT_EQ(started.get()->calls(), (std::vector<std::string>{"show", "focus"}));
+    fs::remove_all(state_file());
+  }
 }
 
 TEST_F(WindowStateAddOn, OtherLabelsAreWrittenBackUnchanged) {

@@ -71,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Records, Restore, ::testing::Values(
                 {"set_decorations false"}},
     RestoreCase{"failing_monitor_query_ends_restore", {800, 600, 2000, 100, true, true, false, true},
                 {"available_monitors"},
-                {"set_decorations false", "set_inner_size 800.000000x600.000000"}},
+                {"set_decorations false"}},
+    RestoreCase{"huge_size_is_held_to_the_largest_monitor", {3e9, 1e308, 100, 100, false, true, true, false}, {},
+                {"set_decorations true", "set_inner_size 1920.000000x1080.000000", "set_outer_position 100,100",
+                 "set_fullscreen false", "show", "focus"}},
+    RestoreCase{"tiny_size_is_raised_to_the_minimum", {1, 1, 100, 100, false, true, true, false}, {},
+                {"set_decorations true", "set_inner_size 100.000000x100.000000", "set_outer_position 100,100",
+                 "set_fullscreen false", "show", "focus"}},
     RestoreCase{"failing_show_ends_restore", {800, 600, 2000, 100, true, true, false, true},
                 {"show"},
                 {"set_decorations false", "set_inner_size 800.000000x600.000000", "set_outer_position 2000,100",
@@ -132,7 +138,7 @@ TEST_P(Capture, CopiesTheWindowIntoTheRecord) {
   window.position = GetParam().position;
   window.size = GetParam().size;
   window.maximized = GetParam().maximized;
-  window.fullscreen = true;
+  window.fullscreen = false;
   window.decorated = false;
   window.visible = false;
   window.failing = GetParam().failing;
@@ -143,33 +149,44 @@ TEST_P(Capture, CopiesTheWindowIntoTheRecord) {
   EXPECT_TRUE(window.calls().empty());
 }
 
-// Each window is in full screen, undecorated and hidden; the record starts as kBefore.
+// Each window is undecorated and hidden; the record starts as kBefore.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Windows, Capture, ::testing::Values(
     CaptureCase{"on_a_scale_1_monitor", {100, 50}, {1200, 780}, false, {},
-                {1200, 780, 100, 50, false, false, false, true}},
+                {1200, 780, 100, 50, false, false, false, false}},
     CaptureCase{"logical_size_on_a_scale_2_monitor", {2100, 200}, {1600, 1200}, false, {},
-                {800, 600, 2100, 200, false, false, false, true}},
+                {800, 600, 2100, 200, false, false, false, false}},
     CaptureCase{"maximized_keeps_the_last_size_and_position", {0, 0}, {1920, 1080}, true, {},
-                {640, 480, 300, 200, true, false, false, true}},
+                {640, 480, 300, 200, true, false, false, false}},
     CaptureCase{"corner_on_a_left_edge_keeps_the_position", {1920, 100}, {1000, 700}, false, {},
-                {500, 350, 300, 200, false, false, false, true}},
+                {500, 350, 300, 200, false, false, false, false}},
     CaptureCase{"corner_off_every_monitor_keeps_the_position", {-50, 100}, {1000, 700}, false, {},
-                {1000, 700, 300, 200, false, false, false, true}},
+                {1000, 700, 300, 200, false, false, false, false}},
     CaptureCase{"zero_size_keeps_the_size", {100, 50}, {0, 700}, false, {},
-                {640, 480, 100, 50, false, false, false, true}},
+                {640, 480, 100, 50, false, false, false, false}},
     CaptureCase{"failing_maximized_query_changes_nothing", {100, 50}, {1200, 780}, false, {"is_maximized"},
                 kBefore},
     CaptureCase{"failing_query_keeps_the_earlier_fields", {100, 50}, {1200, 780}, false, {"is_visible"},
-                {640, 480, 300, 200, false, true, false, true}},
+                {640, 480, 300, 200, false, true, false, false}},
     CaptureCase{"failing_size_query_ends_before_the_size", {100, 50}, {1200, 780}, false, {"inner_size"},
-                {640, 480, 300, 200, false, false, false, true}},
+                {640, 480, 300, 200, false, false, false, false}},
     CaptureCase{"failing_monitor_query_ends_before_the_size", {100, 50}, {1200, 780}, false, {"current_monitor"},
-                {640, 480, 300, 200, false, false, false, true}},
+                {640, 480, 300, 200, false, false, false, false}},
     CaptureCase{"failing_position_query_ends_after_the_size", {100, 50}, {1200, 780}, false, {"outer_position"},
-                {1200, 780, 300, 200, false, false, false, true}}),
+                {1200, 780, 300, 200, false, false, false, false}}),
     [](const auto& test) { return test.param.name; });
 // clang-format on
+
+TEST(CaptureInFullScreen, KeepsTheNormalSizeAndPosition) {
+  test::FakeWindow window;
+  window.monitors = kMonitors;
+  window.position = {0, 0};
+  window.size = {1920, 1080};
+  window.fullscreen = true;
+  Record record = kBefore;
+  ASSERT_TRUE(capture(window, record, kAllFlags));
+  EXPECT_EQ(record, (Record{640, 480, 300, 200, false, false, true, true}));
+}
 
 TEST(CaptureWithoutMonitors, TakesThePhysicalSizeAndKeepsThePosition) {
   test::FakeWindow window;
