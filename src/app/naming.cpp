@@ -12,6 +12,11 @@
 namespace hv {
 namespace {
 
+// File systems hold names of up to 255 bytes; this leaves room for the
+// counter that check_file_or_append may add ("-4294967295").
+constexpr std::size_t kLongestName = 255 - 11;
+constexpr std::size_t kLongestExtension = 32;
+
 // The number after a stem's last "-", when that text is one or more decimal
 // digits, optionally after one "+", with a value the counter can advance
 // from. A suffix holding the counter's largest value, 4294967295, is not
@@ -69,7 +74,17 @@ std::string safe_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) {
     return "download";
   }
-  return std::string(name);
+  if (name.size() <= kLongestName) return std::string(name);
+  // Too long for the file system: the stem is cut at a character boundary
+  // and the extension kept, unless the extension is itself most of the name.
+  std::size_t dot = name.rfind('.');
+  std::string_view extension =
+      dot != std::string_view::npos && dot != 0 && name.size() - dot <= kLongestExtension
+          ? name.substr(dot)
+          : std::string_view();
+  std::size_t cut = kLongestName - extension.size();
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)).append(extension);
 }
 
 }  // namespace hv

@@ -13,7 +13,8 @@ std::string check_file_or_append(const std::string& path);
 
 // The name a file from a page is saved under: only its final component, so
 // that it lands directly in the Downloads directory. A name that has none, or
-// one that the file system cannot hold, is replaced by a plain default.
+// one that the file system cannot hold, is replaced by a plain default; one
+// too long for it is shortened, keeping its extension.
 std::string safe_file_name(std::string_view name);
 
 }  // namespace hv

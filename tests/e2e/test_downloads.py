@@ -1,6 +1,7 @@
-"""Saving files in the real program: a command invoked from the site, a
-response the web view cannot show, and a large download built in the page.
-Each action gives exactly one file in Downloads."""
+"""Saving files in the real program: commands invoked from the site, a
+response the web view cannot show, files a page script makes (blobs and data
+URIs, saved through the web view's own download), and bad addresses and names.
+Each action gives exactly one file in Downloads, or a failure and none."""
 
 import harness
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/naming.h"
@@ -89,6 +90,30 @@ TEST_F(NamingTest, CreatesNothing) {
   take("report.pdf");
   EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report-1.pdf"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST(SafeFileNameTest, KeepsAFinalComponentTheFileSystemCanHold) {
+  const std::string long_stem(300, 'n');
+  // "é" is two bytes; a cut inside it must step back to the character before.
+  const std::string accented = std::string(239, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.txt";
+  const std::string long_extension = "name." + std::string(300, 'x');
+  const std::pair<std::string, std::string> cases[] = {
+      {"report.pdf", "report.pdf"},
+      {"docs/../report.pdf", "report.pdf"},
+      {"", "download"},
+      {".", "download"},
+      {"..", "download"},
+      {"folder/", "download"},
+      {std::string("a\0b", 3), "download"},
+      {std::string(244, 'n'), std::string(244, 'n')},
+      {long_stem + ".txt", std::string(240, 'n') + ".txt"},
+      {accented, std::string(239, 'a') + ".txt"},
+      {long_extension, long_extension.substr(0, 244)},
+  };
+  for (const auto& [given, expected] : cases) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(safe_file_name(given), expected);
+  }
 }
 
 }  // namespace
