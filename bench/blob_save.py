@@ -26,11 +26,13 @@ import harness  # noqa: E402
 
 PAGE = (Path(__file__).resolve().parent / "blob_save.html").read_bytes()
 MIB = 1024 * 1024
+# The kernel keeps the first 15 characters of a process's name.
+KINDS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}
 
 
 def session_rss_kib(session):
-    """Resident memory in KiB of each process in `session` by its name:
-    the program, WebKitWebProcess, WebKitNetworkProcess."""
+    """Resident memory in KiB of the processes in `session`: the program's
+    ("program"), WebKit's web process ("web") and network process ("network")."""
     found = {}
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
@@ -40,9 +42,11 @@ def session_rss_kib(session):
             name = stat[stat.index("(") + 1:stat.rindex(")")]
             if int(stat.rsplit(")", 1)[1].split()[3]) != session:
                 continue
+            kind = "program" if int(entry.name) == session else KINDS.get(name)
+            if kind is None:
+                continue
             for line in (entry / "status").read_text().splitlines():
                 if line.startswith("VmRSS:"):
-                    kind = name if name.startswith("WebKit") else "program"
                     found[kind] = found.get(kind, 0) + int(line.split()[1])
         except (OSError, IndexError, ValueError):
             continue  # the process ended meanwhile
@@ -159,9 +163,9 @@ def main():
             notice_s = statistics.median(run["notice_s"] for run in runs)
             serialise_s = statistics.median(run["serialise_s"] for run in runs)
             growth = max(mib(run["peak"].get("program", 0) - run["before"].get("program", 0)) for run in runs)
-            web_peak = max(mib(run["peak"].get("WebKitWebProcess", 0)) for run in runs)
-            web_before = min(mib(run["before"].get("WebKitWebProcess", 0)) for run in runs)
-            network_peak = max(mib(run["peak"].get("WebKitNetworkProcess", 0)) for run in runs)
+            web_peak = max(mib(run["peak"].get("web", 0)) for run in runs)
+            web_before = min(mib(run["before"].get("web", 0)) for run in runs)
+            network_peak = max(mib(run["peak"].get("network", 0)) for run in runs)
             serialised = {str(run["serialised"]) for run in runs}
             print(f"{mebibytes:4d} MiB blob: click to complete file {file_s:6.2f} s, to success notice {notice_s:6.2f} s"
                   f" | page's Array.from + JSON.stringify {serialise_s:6.2f} s ({', '.join(sorted(serialised))} chars)"
