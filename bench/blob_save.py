@@ -146,7 +146,7 @@ def mib(kib):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--sizes", type=int, nargs="+", default=[20, 200], help="blob sizes in MiB")
+    parser.add_argument("--sizes", type=int, nargs="*", default=[20, 200], help="blob sizes in MiB")
     parser.add_argument("--churn", type=int, default=10000, help="object URLs to make and revoke (0: none)")
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
@@ -176,9 +176,9 @@ def main():
         if options.churn:
             run = measure_churn(display, site, program_path, options.churn)
             print(f"{options.churn} object URLs of 1 MiB made and revoked in {run['seconds']:.1f} s, {run['registered']}"
-                  f" left in the register: web process RSS {mib(run['before'].get('WebKitWebProcess', 0)):.1f} MiB before,"
-                  f" peak {mib(run['peak'].get('WebKitWebProcess', 0)):.1f} MiB, {mib(run['after'].get('WebKitWebProcess', 0)):.1f}"
-                  f" MiB after; network process peak {mib(run['peak'].get('WebKitNetworkProcess', 0)):.1f} MiB", flush=True)
+                  f" left in the register: web process RSS {mib(run['before'].get('web', 0)):.1f} MiB before,"
+                  f" peak {mib(run['peak'].get('web', 0)):.1f} MiB, {mib(run['after'].get('web', 0)):.1f}"
+                  f" MiB after; network process peak {mib(run['peak'].get('network', 0)):.1f} MiB", flush=True)
     finally:
         if site:
             site.close()
