@@ -5,7 +5,8 @@ Downloads and to the success notice, with the peak resident memory of the
 program and of its WebKit processes meanwhile; next to it, in the same run,
 what the page alone spends to turn the same bytes into a JSON array
 (Array.from + JSON.stringify). Then the web process's memory across many
-object URLs of 1 MiB that the page makes and revokes.
+object URLs of 1 MiB that the page makes and revokes, through the page
+scripts' blob register and, for comparison, with the browser's own functions.
 
     scripts/build && bench/blob_save.py [--runs 3] [--sizes 20 200] [--churn 10000] [--build build]
 
@@ -124,7 +125,7 @@ def measure_save(display, site, program_path, mebibytes):
     return run_program(display, site, program_path, f"save={mebibytes}", body)
 
 
-def measure_churn(display, site, program_path, count):
+def measure_churn(display, site, program_path, count, register):
     def body(home, sampler):
         time.sleep(1)
         before = session_rss_kib(sampler.session)
@@ -136,7 +137,7 @@ def measure_churn(display, site, program_path, count):
         return {"seconds": seconds, "registered": result["registered"], "before": before,
                 "peak": sampler.peak(), "after": session_rss_kib(sampler.session)}
 
-    return run_program(display, site, program_path, f"churn={count}", body)
+    return run_program(display, site, program_path, f"churn={count}&register={int(register)}", body)
 
 
 def mib(kib):
@@ -173,12 +174,14 @@ def main():
             print(f"{'':14}program memory grows by at most {growth:6.1f} MiB; peak RSS during the save: web process"
                   f" {web_peak:7.1f} MiB (from {web_before:.1f}), network process {network_peak:7.1f} MiB"
                   f" ({len(runs)} runs, medians of times, worst memory)", flush=True)
-        if options.churn:
-            run = measure_churn(display, site, program_path, options.churn)
-            print(f"{options.churn} object URLs of 1 MiB made and revoked in {run['seconds']:.1f} s, {run['registered']}"
-                  f" left in the register: web process RSS {mib(run['before'].get('web', 0)):.1f} MiB before,"
-                  f" peak {mib(run['peak'].get('web', 0)):.1f} MiB, {mib(run['after'].get('web', 0)):.1f}"
-                  f" MiB after; network process peak {mib(run['peak'].get('network', 0)):.1f} MiB", flush=True)
+        for register in (True, False) if options.churn else ():
+            run = measure_churn(display, site, program_path, options.churn, register)
+            how = "through the page scripts' register" if register else "with the browser's own functions"
+            print(f"{options.churn} object URLs of 1 MiB made and revoked {how} in {run['seconds']:.1f} s,"
+                  f" {run['registered']} left in the register: web process RSS"
+                  f" {mib(run['before'].get('web', 0)):.1f} MiB before, peak {mib(run['peak'].get('web', 0)):.1f} MiB,"
+                  f" {mib(run['after'].get('web', 0)):.1f} MiB after; network process peak"
+                  f" {mib(run['peak'].get('network', 0)):.1f} MiB", flush=True)
     finally:
         if site:
             site.close()
