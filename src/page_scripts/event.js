@@ -1,298 +1,288 @@
 // Keyboard shortcuts, the per-site page zoom, the drag strip, and the
-// interception of links, script-made downloads and pop-ups. The declarations
-// below exist from document start; everything that touches the document or
-// the page bridge is installed at DOMContentLoaded, the shortcuts in every
-// document and the rest only where there is a bridge.
+// interception of links, script-made downloads and pop-ups. Everything lives
+// in this function's scope; the names pages may rely on are put on the window
+// at document start as ordinary properties, which a site's own top-level
+// declaration of the same name may shadow or replace without an error.
+// Everything that touches the document or the page bridge is installed at
+// DOMContentLoaded: the shortcuts in every document, the rest only where
+// there is a bridge.
 
-const shortcuts = {
-  ArrowUp: () => window.scrollTo(0, 0),
-  ArrowDown: () => window.scrollTo(0, document.body.scrollHeight),
-  '[': () => window.history.back(),
-  ']': () => window.history.forward(),
-  r: () => window.location.reload(),
-  '-': () => zoomOut(),
-  '=': () => zoomIn(),
-  '+': () => zoomIn(),
-  0: () => setZoom('100%'),
-};
+(() => {
+  const shortcuts = {
+    ArrowUp: () => window.scrollTo(0, 0),
+    ArrowDown: () => window.scrollTo(0, document.body.scrollHeight),
+    '[': () => window.history.back(),
+    ']': () => window.history.forward(),
+    r: () => window.location.reload(),
+    '-': () => zoomOut(),
+    '=': () => zoomIn(),
+    '+': () => zoomIn(),
+    0: () => setZoom('100%'),
+  };
 
-// The zoom is a percentage string such as "110%", kept per site under the
-// local-storage key "htmlZoom" and applied as the root element's CSS zoom.
-function setZoom(zoom) {
-  document.documentElement.style.zoom = zoom;
-  window.localStorage.setItem('htmlZoom', zoom);
-}
-
-// The key lives in the site's own storage and may hold anything; a value that
-// does not begin with a number steps from the default like an empty one.
-function zoomCommon(zoomChange) {
-  const stored = window.localStorage.getItem('htmlZoom');
-  const current = Number.isNaN(parseInt(stored, 10)) ? '100%' : stored;
-  setZoom(zoomChange(current));
-}
-
-function zoomIn() {
-  zoomCommon((zoom) => `${Math.min(parseInt(zoom, 10) + 10, 200)}%`);
-}
-
-function zoomOut() {
-  zoomCommon((zoom) => `${Math.max(parseInt(zoom, 10) - 10, 30)}%`);
-}
-
-function handleShortcut(event) {
-  if (Object.hasOwn(shortcuts, event.key)) {
-    event.preventDefault();
-    shortcuts[event.key]();
-  }
-}
-
-function setDefaultZoom() {
-  const zoom = window.localStorage.getItem('htmlZoom');
-  if (zoom) setZoom(zoom);
-}
-
-function isDownloadLink(url) {
-  const extensions = [
-    '3gp', '7z', 'ai', 'apk', 'avi', 'bmp', 'csv', 'dmg', 'doc', 'docx', 'fla', 'flv', 'gif', 'gz',
-    'gzip', 'ico', 'iso', 'indd', 'jar', 'jpeg', 'jpg', 'm3u8', 'mov', 'mp3', 'mp4', 'mpa', 'mpg',
-    'mpeg', 'msi', 'odt', 'ogg', 'ogv', 'pdf', 'png', 'ppt', 'pptx', 'psd', 'rar', 'raw', 'rss',
-    'svg', 'swf', 'tar', 'tif', 'tiff', 'ts', 'txt', 'wav', 'webm', 'webp', 'wma', 'wmv', 'xls',
-    'xlsx', 'xml', 'zip',
-  ];
-  return new RegExp(`\\.(${extensions.join('|')})$`, 'i').test(url);
-}
-
-// The RFC Editor publishes its documents as .txt and .xml pages that are read
-// in the window, not saved.
-function externalDownLoadLink() {
-  return ['www.rfc-editor.org'].includes(window.location.hostname);
-}
-
-// Hacker News is a list of links to other sites; they belong in the browser.
-function externalTargetLink() {
-  return ['news.ycombinator.com'].includes(window.location.hostname);
-}
-
-function getFilenameFromUrl(url) {
-  const { pathname } = new URL(url);
-  return pathname.slice(pathname.lastIndexOf('/') + 1);
-}
-
-function installShortcuts() {
-  const userAgent = navigator.userAgent;
-  const ctrlIsCommand = /windows|linux/i.test(userAgent);
-  const metaIsCommand = /macintosh|mac os x/i.test(userAgent);
-  document.addEventListener('keyup', (event) => {
-    if (ctrlIsCommand && event.ctrlKey) handleShortcut(event);
-    if (metaIsCommand && event.metaKey) handleShortcut(event);
-  });
-}
-
-document.addEventListener('DOMContentLoaded', () => {
-  // The shortcuts need no bridge: on another host's page, where the bridge
-  // is missing, they are the way back.
-  installShortcuts();
-  const bridge = window.lumoBridge;
-  if (!bridge) return;
-
-  // Bridge calls are fire-and-forget: the native side reports a download's
-  // outcome as toasts, and a refused call leaves the page nothing to do.
-  function quietly(result) {
-    Promise.resolve(result).catch(() => {});
+  // The zoom is a percentage string such as "110%", kept per site under the
+  // local-storage key "htmlZoom" and applied as the root element's CSS zoom.
+  function setZoom(zoom) {
+    document.documentElement.style.zoom = zoom;
+    window.localStorage.setItem('htmlZoom', zoom);
   }
 
-  function invoke(cmd, args) {
-    quietly(bridge.invoke(cmd, args));
+  // The key lives in the site's own storage and may hold anything; a value that
+  // does not begin with a number steps from the default like an empty one.
+  function zoomCommon(zoomChange) {
+    const stored = window.localStorage.getItem('htmlZoom');
+    const current = Number.isNaN(parseInt(stored, 10)) ? '100%' : stored;
+    setZoom(zoomChange(current));
   }
 
-  function buildDragStrip() {
-    const strip = document.createElement('div');
-    strip.id = 'pack-top-dom';
-    document.body.appendChild(strip);
-    const dom = document.getElementById('pack-top-dom');
-    dom.addEventListener('touchstart', () => {
-      quietly(bridge.startDragging());
-    });
-    dom.addEventListener('mousedown', (event) => {
+  function zoomIn() {
+    zoomCommon((zoom) => `${Math.min(parseInt(zoom, 10) + 10, 200)}%`);
+  }
+
+  function zoomOut() {
+    zoomCommon((zoom) => `${Math.max(parseInt(zoom, 10) - 10, 30)}%`);
+  }
+
+  function handleShortcut(event) {
+    if (Object.hasOwn(shortcuts, event.key)) {
       event.preventDefault();
-      // The second press of a double click belongs to the full-screen toggle.
-      if (event.buttons === 1 && event.detail !== 2) quietly(bridge.startDragging());
-    });
-    dom.addEventListener('dblclick', () => {
-      quietly(bridge.isFullscreen().then((fullscreen) => bridge.setFullscreen(!fullscreen)));
-    });
-  }
-
-  function isExternalLink(url) {
-    return new URL(url).host !== window.location.host;
-  }
-
-  function isSpecialDownload(url) {
-    return url.startsWith('blob') || url.startsWith('data');
-  }
-
-  function isDownloadRequired(url, anchor, event) {
-    return anchor.download !== '' || event.metaKey || event.ctrlKey || isDownloadLink(url);
-  }
-
-  function handleExternalLink(event, url) {
-    event.preventDefault();
-    quietly(bridge.openOutside(url));
-  }
-
-  function handleDownloadLink(event, url, filename) {
-    event.preventDefault();
-    invoke('download_file', { params: { url, filename } });
-  }
-
-  function anchorFilename(anchor, url) {
-    return anchor.download || getFilenameFromUrl(url);
-  }
-
-  function detectAnchorElementClick(event) {
-    const anchor = event.target instanceof Element ? event.target.closest('a') : null;
-    if (!(anchor instanceof HTMLAnchorElement) || !anchor.href) return;
-    const absolute = new URL(anchor.href).href;
-    const filename = anchorFilename(anchor, absolute);
-    const newWindow = anchor.target === '_blank' || anchor.target === '_new';
-    if (isExternalLink(absolute) && (newWindow || externalTargetLink())) {
-      handleExternalLink(event, absolute);
-      return;
-    }
-    anchor.target = '_self';
-    if (isDownloadRequired(absolute, anchor, event) && !externalDownLoadLink() && !isSpecialDownload(absolute)) {
-      handleDownloadLink(event, absolute, filename);
+      shortcuts[event.key]();
     }
   }
 
-  function collectUrlToBlobs() {
-    const createObjectURL = URL.createObjectURL;
-    window.blobToUrlCaches = new Map();
-    URL.createObjectURL = function (object) {
-      const url = createObjectURL.call(URL, object);
-      window.blobToUrlCaches.set(url, object);
-      return url;
-    };
+  function setDefaultZoom() {
+    const zoom = window.localStorage.getItem('htmlZoom');
+    if (zoom) setZoom(zoom);
   }
 
-  function sendBinary(filename, bytes) {
-    invoke('download_file_by_binary', { params: { filename, binary: bytes } });
+  function isDownloadLink(url) {
+    const extensions = [
+      '3gp', '7z', 'ai', 'apk', 'avi', 'bmp', 'csv', 'dmg', 'doc', 'docx', 'fla', 'flv', 'gif', 'gz',
+      'gzip', 'ico', 'iso', 'indd', 'jar', 'jpeg', 'jpg', 'm3u8', 'mov', 'mp3', 'mp4', 'mpa', 'mpg',
+      'mpeg', 'msi', 'odt', 'ogg', 'ogv', 'pdf', 'png', 'ppt', 'pptx', 'psd', 'rar', 'raw', 'rss',
+      'svg', 'swf', 'tar', 'tif', 'tiff', 'ts', 'txt', 'wav', 'webm', 'webp', 'wma', 'wmv', 'xls',
+      'xlsx', 'xml', 'zip',
+    ];
+    return new RegExp(`\\.(${extensions.join('|')})$`, 'i').test(url);
   }
 
-  // Starts reading the recorded object at once, so that one that is no Blob
-  // (a media source) throws here; the bytes come later. A failed read sends nothing.
-  function convertBlobUrlToBinary(url) {
-    const reader = new FileReader();
-    const bytes = new Promise((resolve) => {
-      reader.onload = () => resolve(Array.from(new Uint8Array(reader.result)));
+  // The RFC Editor publishes its documents as .txt and .xml pages that are read
+  // in the window, not saved.
+  function externalDownLoadLink() {
+    return ['www.rfc-editor.org'].includes(window.location.hostname);
+  }
+
+  // Hacker News is a list of links to other sites; they belong in the browser.
+  function externalTargetLink() {
+    return ['news.ycombinator.com'].includes(window.location.hostname);
+  }
+
+  function getFilenameFromUrl(url) {
+    const { pathname } = new URL(url);
+    return pathname.slice(pathname.lastIndexOf('/') + 1);
+  }
+
+  Object.assign(window, {
+    setZoom,
+    zoomCommon,
+    zoomIn,
+    zoomOut,
+    handleShortcut,
+    setDefaultZoom,
+    isDownloadLink,
+    externalDownLoadLink,
+    externalTargetLink,
+    getFilenameFromUrl,
+  });
+
+  function installShortcuts() {
+    const userAgent = navigator.userAgent;
+    const ctrlIsCommand = /windows|linux/i.test(userAgent);
+    const metaIsCommand = /macintosh|mac os x/i.test(userAgent);
+    document.addEventListener('keyup', (event) => {
+      if (ctrlIsCommand && event.ctrlKey) handleShortcut(event);
+      if (metaIsCommand && event.metaKey) handleShortcut(event);
     });
-    reader.readAsArrayBuffer(window.blobToUrlCaches.get(url));
-    return bytes;
   }
 
-  function downloadFromBlobUrl(bytes, filename) {
-    bytes.then((binary) => sendBinary(filename, binary));
-  }
+  document.addEventListener('DOMContentLoaded', () => {
+    // The shortcuts need no bridge: on another host's page, where the bridge
+    // is missing, they are the way back.
+    installShortcuts();
+    const bridge = window.lumoBridge;
+    if (!bridge) return;
+    const blobRegister = new Map();
 
-  // Percent-escapes are bytes; every other character stands for its UTF-8 form.
-  function percentDecode(text) {
-    const input = new TextEncoder().encode(text);
-    const bytes = [];
-    for (let i = 0; i < input.length; i += 1) {
-      const escape = String.fromCharCode(input[i + 1], input[i + 2]);
-      if (input[i] === 0x25 && i + 2 < input.length && /^[0-9a-f]{2}$/i.test(escape)) {
-        bytes.push(parseInt(escape, 16));
-        i += 2;
-      } else {
-        bytes.push(input[i]);
+    // Bridge calls are fire-and-forget: the native side reports a download's
+    // outcome as toasts, and a refused call leaves the page nothing to do.
+    function quietly(result) {
+      Promise.resolve(result).catch(() => {});
+    }
+
+    function invoke(cmd, args) {
+      quietly(bridge.invoke(cmd, args));
+    }
+
+    function buildDragStrip() {
+      const strip = document.createElement('div');
+      strip.id = 'pack-top-dom';
+      document.body.appendChild(strip);
+      const dom = document.getElementById('pack-top-dom');
+      dom.addEventListener('touchstart', () => {
+        quietly(bridge.startDragging());
+      });
+      dom.addEventListener('mousedown', (event) => {
+        event.preventDefault();
+        // The second press of a double click belongs to the full-screen toggle.
+        if (event.buttons === 1 && event.detail !== 2) quietly(bridge.startDragging());
+      });
+      dom.addEventListener('dblclick', () => {
+        quietly(bridge.isFullscreen().then((fullscreen) => bridge.setFullscreen(!fullscreen)));
+      });
+    }
+
+    function isExternalLink(url) {
+      return new URL(url).host !== window.location.host;
+    }
+
+    function isSpecialDownload(url) {
+      return url.startsWith('blob') || url.startsWith('data');
+    }
+
+    function isDownloadRequired(url, anchor, event) {
+      return anchor.download !== '' || event.metaKey || event.ctrlKey || isDownloadLink(url);
+    }
+
+    function handleExternalLink(event, url) {
+      event.preventDefault();
+      quietly(bridge.openOutside(url));
+    }
+
+    function handleDownloadLink(event, url, filename) {
+      event.preventDefault();
+      invoke('download_file', { params: { url, filename } });
+    }
+
+    function anchorFilename(anchor, url) {
+      return anchor.download || getFilenameFromUrl(url);
+    }
+
+    function detectAnchorElementClick(event) {
+      const anchor = event.target instanceof Element ? event.target.closest('a') : null;
+      if (!(anchor instanceof HTMLAnchorElement) || !anchor.href) return;
+      const absolute = new URL(anchor.href).href;
+      const filename = anchorFilename(anchor, absolute);
+      const newWindow = anchor.target === '_blank' || anchor.target === '_new';
+      if (isExternalLink(absolute) && (newWindow || externalTargetLink())) {
+        handleExternalLink(event, absolute);
+        return;
+      }
+      anchor.target = '_self';
+      if (isDownloadRequired(absolute, anchor, event) && !externalDownLoadLink() && !isSpecialDownload(absolute)) {
+        handleDownloadLink(event, absolute, filename);
       }
     }
-    return bytes;
-  }
 
-  // Decodes a data URI into its bytes: Base64 when the URI says so, otherwise
-  // the percent-encoded text itself. Throws on a malformed URI.
-  function decodeDataUri(url) {
-    const comma = url.indexOf(',');
-    if (comma < 0) throw new Error(`data URI without a comma: ${url.slice(0, 64)}`);
-    const mediaType = url.slice('data:'.length, comma);
-    const payload = url.slice(comma + 1);
-    if (!/;\s*base64\s*$/i.test(mediaType)) return percentDecode(payload);
-    const text = payload.includes('%') ? percentDecode(payload).map((byte) => String.fromCharCode(byte)).join('') : payload;
-    return Array.from(window.atob(text), (char) => char.charCodeAt(0));
-  }
+    // The register of the page's object URLs. An entry goes when the page
+    // revokes its URL, so a page that makes and revokes many keeps no object
+    // alive; a save already under way has its data with the web view by then.
+    function collectUrlToBlobs() {
+      const createObjectURL = URL.createObjectURL;
+      const revokeObjectURL = URL.revokeObjectURL;
+      window.blobToUrlCaches = blobRegister;
+      URL.createObjectURL = function (object) {
+        const url = createObjectURL.call(URL, object);
+        blobRegister.set(url, object);
+        return url;
+      };
+      URL.revokeObjectURL = function (url) {
+        blobRegister.delete(String(url));
+        return revokeObjectURL.call(URL, url);
+      };
+    }
 
-  // Sees anchors that a script creates and clicks without ever putting them
-  // into the document, which the document's click handler never sees.
-  function detectDownloadByCreateAnchor() {
-    const createElement = document.createElement;
-    document.createElement = function (tagName, ...rest) {
-      const element = createElement.call(this, tagName, ...rest);
-      if (tagName !== 'a') return element;
-      element.addEventListener(
-        'click',
-        (event) => {
-          const url = element.href;
-          if (!url) return;
-          const filename = anchorFilename(element, url);
-          if (window.blobToUrlCaches.has(url)) {
-            const bytes = convertBlobUrlToBinary(url);
-            // WebKit would save the blob as well; one click gives one file.
-            event.preventDefault();
-            downloadFromBlobUrl(bytes, filename);
-          } else if (url.startsWith('data:')) {
-            const bytes = decodeDataUri(url);
-            // As above: the page saves it, so WebKit must not.
-            event.preventDefault();
-            sendBinary(filename, bytes);
-          } else if (event.defaultPrevented) {
-            // The document's click handler has already saved or opened this link.
-          } else if (isDownloadLink(url) || element.host !== window.location.host) {
-            handleExternalLink(event, url);
-          }
-        },
-        true,
-      );
-      return element;
-    };
-  }
+    // Script-made files are saved by the web view's own download, which streams
+    // them to disk; the program names and announces the file. The web view
+    // takes the file name only from the anchor's download attribute, so the
+    // name goes there for the length of this click.
+    function saveThroughWebView(anchor, filename) {
+      if (anchor.download) return;
+      const previous = anchor.getAttribute('download');
+      anchor.setAttribute('download', filename);
+      setTimeout(() => {
+        if (previous === null) anchor.removeAttribute('download');
+        else anchor.setAttribute('download', previous);
+      });
+    }
 
-  function rewriteWindowOpen() {
-    const open = window.open;
-    window.open = function (url, name, features) {
-      const sized = /height=|width=/.test(features ?? '');
-      const hasUrl = url !== undefined && url !== null && String(url) !== '';
-      if (name === 'AppleAuthentication' || !hasUrl) {
-        // Left to the web view alone; a window opened without an address is
-        // filled in by the page later, which no outside browser could follow.
-      } else if (sized) {
-        // Sized pop-ups are sign-in flows; they run in the main window.
-        window.location.href = url;
-      } else {
-        const base = window.location.origin + window.location.pathname;
-        quietly(bridge.openOutside(new URL(url, base).href));
-      }
-      return open.call(window, url, name, features);
-    };
-  }
+    // Sees anchors that a script creates and clicks without ever putting them
+    // into the document, which the document's click handler never sees.
+    function detectDownloadByCreateAnchor() {
+      const createElement = document.createElement;
+      document.createElement = function (tagName, ...rest) {
+        const element = createElement.call(this, tagName, ...rest);
+        if (tagName !== 'a') return element;
+        element.addEventListener(
+          'click',
+          (event) => {
+            const url = element.href;
+            if (!url) return;
+            // Every blob: address goes to the web view, also one that the
+            // register never saw (made before DOMContentLoaded) or no longer
+            // holds: the web view saves what it still has and reports a
+            // failure for what it has not, where opening it outside could
+            // only be refused.
+            if (url.startsWith('blob:') || url.startsWith('data:')) {
+              saveThroughWebView(element, anchorFilename(element, url));
+            } else if (event.defaultPrevented) {
+              // The document's click handler has already saved or opened this link.
+            } else if (isDownloadLink(url) || element.host !== window.location.host) {
+              handleExternalLink(event, url);
+            }
+          },
+          true,
+        );
+        return element;
+      };
+    }
 
-  buildDragStrip();
-  document.addEventListener('click', detectAnchorElementClick, true);
-  collectUrlToBlobs();
-  detectDownloadByCreateAnchor();
-  rewriteWindowOpen();
-  try {
-    setDefaultZoom();
-  } catch (error) {
-    console.log(error);
-  }
-  // Key presses of an input-method composition (key code 229) must not reach
-  // the page's handlers: the Enter that confirms a composition is not a submit.
-  document.addEventListener(
-    'keydown',
-    (event) => {
-      if (event.keyCode === 229) event.stopPropagation();
-    },
-    true,
-  );
-});
+    function rewriteWindowOpen() {
+      const open = window.open;
+      window.open = function (url, name, features) {
+        const sized = /height=|width=/.test(features ?? '');
+        const hasUrl = url !== undefined && url !== null && String(url) !== '';
+        if (name === 'AppleAuthentication' || !hasUrl) {
+          // Left to the web view alone; a window opened without an address is
+          // filled in by the page later, which no outside browser could follow.
+        } else if (sized) {
+          // Sized pop-ups are sign-in flows; they run in the main window.
+          window.location.href = url;
+        } else {
+          const base = window.location.origin + window.location.pathname;
+          quietly(bridge.openOutside(new URL(url, base).href));
+        }
+        return open.call(window, url, name, features);
+      };
+    }
+
+    buildDragStrip();
+    document.addEventListener('click', detectAnchorElementClick, true);
+    collectUrlToBlobs();
+    detectDownloadByCreateAnchor();
+    rewriteWindowOpen();
+    try {
+      setDefaultZoom();
+    } catch (error) {
+      console.log(error);
+    }
+    // Key presses of an input-method composition (key code 229) must not reach
+    // the page's handlers: the Enter that confirms a composition is not a submit.
+    document.addEventListener(
+      'keydown',
+      (event) => {
+        if (event.keyCode === 229) event.stopPropagation();
+      },
+      true,
+    );
+  });
+})();

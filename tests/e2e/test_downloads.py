@@ -1,6 +1,8 @@
-"""Saving files in the real program: a command invoked from the site, a
-response the web view cannot show, and a large download built in the page.
-Each action gives exactly one file in Downloads."""
+"""Saving files in the real program: commands invoked from the site, a
+response the web view cannot show, files a page script makes (blobs and data
+URIs, saved through the web view's own download), bad addresses and names,
+progress and cancel, a small disk, and quitting. Each action gives exactly
+one file in Downloads, or a failure and none."""
 
 import os
 import subprocess
@@ -9,6 +11,9 @@ import time
 import harness
 
 FIXTURE = harness.FIXTURES / "downloads"
+STARTED = "Start downloading~"
+SAVED = "Download successful, saved to download directory~"
+FAILED = "Download failed, please check your network connection~"
 STARTED_ZH = "开始下载中~"
 SAVED_ZH = "下载成功，已保存到下载目录~"
 CANCELLED = "Download cancelled~"
@@ -28,6 +33,12 @@ def paced_body(size, piece, pause):
             stream.flush()
             sent += count
     return write
+
+
+def pattern(size):
+    """`size` bytes counting 0 to 250 over and over, as the fixture page makes them."""
+    period = bytes(range(251))
+    return (period * (size // len(period) + 1))[:size]
 
 
 class DownloadsTest(harness.E2ETestCase):
@@ -62,25 +73,21 @@ class DownloadsTest(harness.E2ETestCase):
         self.site.route("/export", lambda handler: (
             200, {"Content-Type": "text/csv", "Content-Disposition": 'attachment; filename="figures.csv"'}, b"a,b\n1,2\n"))
         program = self.start("attachment", env={"LANG": "C.UTF-8"})
-        self.assertEqual(self.site.wait_report("toast-2"), "Download successful, saved to download directory~")
+        self.assertEqual(self.site.wait_report("toast-2"), SAVED)
         self.assertIn("session=s1", self.site.wait_request("/export").get("Cookie", ""))
         saved = self.downloads()
         self.assertEqual([path.name for path in saved], ["figures.csv"])
         self.assertEqual(saved[0].read_bytes(), b"a,b\n1,2\n")
         self.assertEqual(program.stop(), 0)
 
-    def test_a_large_blob_built_in_the_page_arrives_byte_for_byte(self):
-        program = self.start("blob", env={"LANG": "C.UTF-8"})
-        self.site.wait_report("blob-clicked")
-        clicked = time.monotonic()
-        self.assertEqual(self.site.wait_report("toast-2", timeout=120),
-                         "Download successful, saved to download directory~")
-        # Reported for the record, not checked: how long 20 MiB took from click to saved.
-        print(f"\n20 MiB blob download: {time.monotonic() - clicked:.2f} s", flush=True)
-        saved = self.downloads()
-        self.assertEqual([path.name for path in saved], ["big.bin"])
-        self.assertEqual(saved[0].read_bytes(), bytes(i % 251 for i in range(20 * 1024 * 1024)))
+    def saved_once(self, program, name, size):
+        """Waits for the start and success notices and checks that `name` alone
+        was saved, with `size` bytes counting 0 to 250 over and over."""
+        self.assertEqual((self.site.wait_report("toast-1"), self.site.wait_report("toast-2", timeout=120)),
+                         (STARTED, SAVED))
         self.assertEqual(program.stop(), 0)
+        self.assertEqual(self.downloads(), [self.home.downloads / name])
+        self.assertEqual((self.home.downloads / name).read_bytes(), pattern(size))
 
     def test_quitting_with_thousands_of_saves_queued_exits_cleanly(self):
         program = self.start("flood", env={"LANG": "C.UTF-8"})
@@ -108,7 +115,6 @@ class DownloadsTest(harness.E2ETestCase):
         harness.wait_until(lambda: sorted(path.name for path in self.downloads()) == sorted(kept),
                            message="the abandoned partial files to go")
         self.assertEqual(program.stop(), 0)
-
 
     def test_a_file_behind_the_sites_login_is_saved_as_that_file(self):
         report = (FIXTURE / "files" / "data.bin").read_bytes()
@@ -193,6 +199,45 @@ class DownloadsTest(harness.E2ETestCase):
                 free = os.statvfs(downloads)
                 self.assertLess((free.f_blocks - free.f_bfree) * free.f_frsize, 1024 * 1024)
                 self.assertEqual(program.stop(), 0)
+
+    def test_files_made_by_a_script_are_saved_once_byte_for_byte(self):
+        for action, size in (("blob-200m", 200 * 1024 * 1024), ("data-20m", 20000000)):
+            with self.subTest(action):
+                self.site.clear()
+                program = self.start(action, env={"LANG": "C.UTF-8"})
+                self.site.wait_report("clicked")
+                self.saved_once(program, "big.bin", size)
+                for path in self.downloads():
+                    path.unlink()
+
+    def test_a_blob_revoked_right_after_the_click_is_saved(self):
+        program = self.start("revoked-after-click", env={"LANG": "C.UTF-8"})
+        self.saved_once(program, "revoked.bin", 1024 * 1024)
+
+    def test_bytes_a_page_sends_itself_are_saved(self):
+        program = self.start("binary", env={"LANG": "C.UTF-8"})
+        self.assertEqual(self.site.wait_report("reply"), None)
+        self.assertEqual((self.site.wait_report("toast-1"), self.site.wait_report("toast-2")), (STARTED, SAVED))
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual([path.name for path in self.downloads()], ["bytes.bin"])
+        self.assertEqual(self.downloads()[0].read_bytes(), bytes([0, 1, 2, 255]))
+
+    def test_bad_addresses_fail_and_bad_names_become_sound_ones(self):
+        program = self.start("bad", env={"LANG": "C.UTF-8"})
+        outcomes = self.site.wait_report("bad", timeout=180)
+        # Addresses with nothing to save fail; the names are made safe.
+        self.assertEqual(outcomes, [FAILED] * 4 + [SAVED] * 5)
+        self.assertEqual(program.stop(), 0)
+        names = sorted(path.name for path in self.downloads())
+        self.assertEqual(len(names), 5, names)
+        for name in names:
+            with self.subTest(name=name):
+                self.assertNotIn(name, ("", ".", ".."))
+                self.assertFalse(name.startswith("."))
+                self.assertLessEqual(len(name.encode()), 255)
+                self.assertEqual((self.home.downloads / name).read_bytes(), b"named by the page\n")
+        self.assertIn("path.txt", names)
+        self.assertTrue(any(name.startswith("nnn") and name.endswith(".txt") for name in names), names)
 
 
 if __name__ == "__main__":

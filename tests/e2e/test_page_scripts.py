@@ -25,6 +25,50 @@ def style_rules_in(css):
     return css.count("{") - len(re.findall(r"@[\w-]+[^{;]*\{", css))
 
 
+# The names the bundle puts on the window, and what each holds there.
+BUNDLE_GLOBALS = {
+    "showUrlModal": "function", "lumoToast": "function", "lumoWindowTitleTransparent": "boolean",
+    "blobToUrlCaches": "object", "setZoom": "function", "zoomCommon": "function", "zoomIn": "function",
+    "zoomOut": "function", "handleShortcut": "function", "setDefaultZoom": "function", "isDownloadLink": "function",
+    "externalDownLoadLink": "function", "externalTargetLink": "function", "getFilenameFromUrl": "function",
+}
+# A site's own top-level declarations of a name, each leaving "page" in window.pageValue.
+DECLARATIONS = {
+    "let": "let {name} = 'page'; window.pageValue = {name};",
+    "const": "const {name} = 'page'; window.pageValue = {name};",
+    "class": "class {name} {{ static tag = 'page'; }} window.pageValue = {name}.tag;",
+    "function": "function {name}() {{ return 'page'; }} window.pageValue = {name}();",
+}
+# A document that declares one name, then reports whether its script ran and
+# whether the bundle still works around it.
+DECLARING_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8">
+<script src="/harness/report.js"></script>
+<script>{declaration}</script>
+<script>
+  window.addEventListener('load', () => {{
+    const globals = {{}};
+    for (const name of {names}) {{
+      const property = Object.getOwnPropertyDescriptor(window, name);
+      globals[name] = property ? [typeof property.value, property.writable, property.configurable] : null;
+    }}
+    window.lumoToast('notice');
+    document.dispatchEvent(new KeyboardEvent('keyup', {{ key: '0', ctrlKey: true }}));
+    const url = URL.createObjectURL(new Blob(['x']));
+    report({key}, {{
+      ran: window.pageValue,
+      globals,
+      toast: [...document.body.children].some((element) => element.style.zIndex === '999999'),
+      zoom: document.documentElement.style.zoom,
+      blobRecorded: window.blobToUrlCaches.get(url) instanceof Blob,
+      strip: Boolean(document.getElementById('pack-top-dom')),
+      dialog: Boolean(document.getElementById('lumoUrlModal')),
+    }});
+  }});
+</script>
+</head><body></body></html>
+"""
+
 CONTENT_RULES = style_rules_in((harness.ROOT / "src" / "page_scripts" / "content.css").read_text())
 
 # The handler that stands in for the user's browser: it appends each address
@@ -76,7 +120,7 @@ class PageScriptsTest(harness.E2ETestCase):
         program, _, loaded = self.start()
         # Every rule of the site stylesheet survives the browser's parser (it
         # drops a rule with a selector it cannot read), and the hiding rule hides.
-        common = {"showUrlModal": "function", "lumoToast": "function", "shortcuts": "object", "modal": True,
+        common = {"showUrlModal": "function", "lumoToast": "function", "handleShortcut": "function", "modal": True,
                   "contentStylesheet": True, "contentRules": CONTENT_RULES, "topPaddingStylesheet": False,
                   "langHidden": True, "zoom": "", "stored": None}
         self.assertEqual(loaded, {**loaded, **common, "path": "/index.html", "bridge": "object", "blobRegister": True,
@@ -88,6 +132,33 @@ class PageScriptsTest(harness.E2ETestCase):
                                  "blobRegister": False, "createElementWrapped": False, "strip": None})
         self.assertEqual(self.site.wait_report("frame-toast-1")["html"], "frame notice")
         self.assertEqual(self.site.wait_report("frame-toast-removed-1"), "frame notice")
+        self.assertEqual(program.stop(), 0)
+
+    def test_a_sites_own_declarations_of_the_bundles_names_run_beside_the_bundle(self):
+        names = [*BUNDLE_GLOBALS, "shortcuts"]
+        cases = [(name, kind) for name in names for kind in DECLARATIONS]
+
+        def declaring_page(handler):
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(handler.path).query)
+            name, kind = query["name"][0], query["kind"][0]
+            page = DECLARING_PAGE.format(declaration=DECLARATIONS[kind].format(name=name),
+                                         names=json.dumps(list(BUNDLE_GLOBALS)), key=json.dumps(f"{name} {kind}"))
+            return 200, {"Content-Type": "text/html; charset=utf-8"}, page.encode()
+
+        # Each case is a document of its own, in a frame of one page.
+        frames = "".join(f'<iframe src="/declares.html?name={name}&kind={kind}"></iframe>' for name, kind in cases)
+        self.site.route("/declares.html", declaring_page)
+        self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"}, frames.encode()))
+        program = self.start_program("harbovane_e2e_transparent", env={"LANG": "C.UTF-8"})
+        program.wait_window()
+        for name, kind in cases:
+            with self.subTest(name=name, kind=kind):
+                report = self.site.wait_report(f"{name} {kind}")
+                expected_globals = {global_name: [kind_of, True, True]
+                                    for global_name, kind_of in BUNDLE_GLOBALS.items() if global_name != name}
+                self.assertEqual(report, {**report, "ran": "page", "toast": True, "zoom": "100%",
+                                          "blobRecorded": True, "strip": True, "dialog": True})
+                self.assertEqual({**report["globals"], name: None}, {**expected_globals, name: None})
         self.assertEqual(program.stop(), 0)
 
     def test_transparent_title_bar_moves_nothing_off_a_mac(self):
