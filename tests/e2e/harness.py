@@ -280,6 +280,37 @@ class Site:
         return Handler
 
 
+class StaticSite:
+    """The files of `root` on `port` of 127.0.0.1 and ::1, for a program built for another start address."""
+
+    def __init__(self, root, port):
+        root = str(root)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=root, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+        self._servers = []
+        for family, host in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1")):
+            server_class = type("Server", (QuietServer,), {"address_family": family})
+            try:
+                server = server_class((host, port), Handler)
+            except OSError:
+                if family == socket.AF_INET6:
+                    continue  # no IPv6 loopback here
+                raise
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            self._servers.append(server)
+
+    def close(self):
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
+
+
 # --- The home directory -------------------------------------------------------
 
 
