@@ -11,14 +11,13 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 import urllib.parse
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-import harness  # noqa: E402
+import harness_path  # noqa: F401  (puts tests/e2e on the path)
+import harness
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256, 512)
 TIMEOUT = 300
