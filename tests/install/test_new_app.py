@@ -115,7 +115,7 @@ class SecondAppTest(harness.E2ETestCase):
                                          "--width", "800", "--height", "600", "--out", out, timeout=3600)
         self.assertEqual(status, 0, stderr)
         deb = out / "second-site_1.0.0_amd64.deb"
-        self.assertEqual(sorted(path.name for path in out.iterdir()), ["config", deb.name, "second-site"])
+        self.assertEqual(sorted(path.name for path in out.iterdir()), sorted(["config", deb.name, "second-site"]))
         self.assertIn(str(deb), stdout)
         self.assertEqual(list(self.work.iterdir()), [out])
 

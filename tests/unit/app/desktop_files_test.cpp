@@ -74,7 +74,9 @@ TEST(CheckConfig, AStartAddressNoRuleCoversIsAWarning) {
     auto checked = check_config(c.lumo, c.shell);
     ASSERT_TRUE(checked) << checked.error().message;
     EXPECT_EQ(checked->warnings.size(), c.warned ? 1u : 0u);
-    if (c.warned) EXPECT_NE(checked->warnings.front().find("bridge"), std::string::npos);
+    if (c.warned) {
+      EXPECT_NE(checked->warnings.front().find("bridge"), std::string::npos);
+    }
   }
 }
 
