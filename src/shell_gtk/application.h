@@ -38,9 +38,6 @@ class Application : public App {
   Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override;
   void exit() override;
 
-  // The registered application (notifications go through it), or null.
-  GApplication* registered() const { return registered_.get(); }
-
  private:
   static gboolean quit_cb(gpointer);
   static void activate_cb(GApplication* registered, gpointer self);

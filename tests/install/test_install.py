@@ -79,6 +79,43 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(png_size(icon), (size, size), icon)
 
 
+class ConfigCheckTest(unittest.TestCase):
+    """The build step that checks the configuration documents with the program's reader."""
+
+    def setUp(self):
+        self.build, _, self.config_dir = settings()
+        self.work = Path(tempfile.mkdtemp(prefix="harbovane-check-"))
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+
+    def check(self, lumo, shell):
+        (self.work / "lumo.json").write_text(lumo)
+        (self.work / "shell.json").write_text(shell)
+        tool = self.build / "src" / "harbovane_desktop_files"
+        return subprocess.run([tool, self.work / "lumo.json", self.work / "shell.json",
+                               harness.ROOT / "png" / "icon_512.png", "app", "app", "someone <a@example.org>",
+                               self.work / "out"], capture_output=True, text=True, timeout=60)
+
+    def test_bad_documents_fail_with_line_and_column_and_uncovered_hosts_are_reported(self):
+        lumo = (harness.ROOT / "tests" / "support" / "config" / "lumo.json").read_text()
+        shell = (harness.ROOT / "tests" / "support" / "config" / "shell.json").read_text()
+        cases = (
+            (lumo.replace('"width": 1200', '"width": "wide"'), shell, 1,
+             rf"^error: {self.work}/lumo\.json: .*line \d+ column \d+"),
+            (lumo, shell.replace('"version": "1.0.0"', '"version": 1.0'), 1,
+             rf"^error: {self.work}/shell\.json: .*line \d+ column \d+"),
+            (lumo.replace("localhost:8081", "example.com"), shell, 0,
+             r"^warning: no remoteDomainAccess rule .* http://example\.com/: the bridge"),
+            (lumo, shell, 0, r"^$"),
+        )
+        for lumo_text, shell_text, status, message in cases:
+            with self.subTest(message):
+                done = self.check(lumo_text, shell_text)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertRegex(done.stderr, message)
+                self.assertEqual((self.work / "out" / "share").is_dir(), status == 0)
+                shutil.rmtree(self.work / "out", ignore_errors=True)
+
+
 class PackageTest(harness.E2ETestCase):
     """Builds the package (cpack), checks it with lintian, unpacks it and runs it."""
 
