@@ -3,9 +3,16 @@
 // thread to its event loop.
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/config.h"
 #include "app/invoke.h"
 #include "app/menu.h"
@@ -17,6 +24,7 @@
 #include "services/pending_file.h"
 #include "services/task_pool.h"
 #include "services/window_state/add_on.h"
+#include "shell/app_id.h"
 #include "shell/builder.h"
 #include "shell_gtk/run.h"
 
@@ -40,8 +48,45 @@ void on_window_event(shell::WindowEvent& event) {
   event.prevent_close = true;
 }
 
-void run_app() {
+// Another launch of the program asks for the window: de-minimised, raised
+// and focused.
+void present_main_window(shell::App& app) {
+  auto window = app.find_window(kMainWindowLabel);
+  if (!window) return;
+  if (auto shown = window->show(); !shown) {
+    std::fprintf(stderr, "harbovane: cannot show the window: %s\n", shown.error().message.c_str());
+  } else if (auto focused = window->focus(); !focused) {
+    std::fprintf(stderr, "harbovane: cannot focus the window: %s\n", focused.error().message.c_str());
+  }
+}
+
+// The desktop's id of the application; without a valid one the program runs
+// as before, one process per launch.
+std::string application_id(const ShellSettings& settings) {
+  auto id = shell::application_id(settings.identifier);
+  if (id) return std::move(id).value();
+  std::fprintf(stderr, "harbovane: running without a single instance: %s\n", id.error().message.c_str());
+  return {};
+}
+
+// Answers --version, --help and a wrong option; returns the exit status when
+// the program ends there.
+std::optional<int> answer_command_line(std::span<char*> argv, const ShellSettings& settings) {
+  std::vector<std::string_view> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  const std::string_view program = argv.empty() ? "harbovane" : std::string_view(argv.front());
+  const auto command_line = parse_command_line(arguments, program.substr(program.rfind('/') + 1), settings);
+  switch (command_line.action) {
+    case CommandLineAction::Run: return std::nullopt;
+    case CommandLineAction::PrintVersion:
+    case CommandLineAction::PrintHelp: std::fputs(command_line.text.c_str(), stdout); return 0;
+    case CommandLineAction::Misused: std::fputs(command_line.text.c_str(), stderr); return 2;
+  }
+  return std::nullopt;
+}
+
+int run_app(std::span<char*> argv) {
   auto [config, settings] = get_lumo_config();
+  if (auto status = answer_command_line(argv, settings)) return *status;
   get_data_dir(settings);
 
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
@@ -53,10 +98,12 @@ void run_app() {
   // Command tasks use the application, which ends with the event loop: the
   // transfers still running are cancelled, and the calls still queued are
   // answered without their work, before it goes.
-  builder.add_on(shell::AddOn{.exit = [&](shell::App&) {
+  shell::AddOn stop_services;
+  stop_services.exit = [&](shell::App&) {
     http.stop();
     tasks.shutdown();
-  }});
+  };
+  builder.add_on(std::move(stop_services));
   builder.command_handler(make_command_handler(Services{http, tasks}))
       .on_web_download(save_web_download)
       .setup([config = std::move(config), &tasks](shell::App& app) mutable {
@@ -65,13 +112,17 @@ void run_app() {
         // main thread, so that they never delay the window.
         if (auto dir = app.download_dir()) tasks.spawn([dir = *dir] { PendingFile::remove_abandoned(dir); });
       })
-      .on_window_event(on_window_event);
-  if (auto ran = shell::gtk::run(std::move(builder).build(), shell::Context{std::move(settings)}); !ran) {
+      .on_window_event(on_window_event)
+      .on_activate(present_main_window);
+  auto id = application_id(settings);
+  shell::Context context{.settings = std::move(settings), .application_id = std::move(id)};
+  if (auto ran = shell::gtk::run(std::move(builder).build(), std::move(context)); !ran) {
     fatal("Failed to run the application: " + ran.error().message);
   }
+  return 0;
 }
 
 }  // namespace
 }  // namespace hv
 
-int main() { hv::run_app(); }
+int main(int argc, char* argv[]) { return hv::run_app(std::span(argv, static_cast<std::size_t>(argc))); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "base/ascii.h"
 
@@ -13,13 +14,11 @@ struct Origin {
   std::string host;
 };
 
-// Splits "scheme://host[:port]"; anything with a path, user info or an empty
-// host is not an origin.
-std::optional<Origin> parse_origin(std::string_view origin) {
-  const auto separator = origin.find("://");
-  if (separator == std::string_view::npos || separator == 0) return std::nullopt;
-  std::string_view authority = origin.substr(separator + 3);
-  if (authority.find_first_of("/?#@") != std::string_view::npos) return std::nullopt;
+// The host of an authority "[user@]host[:port]", bracketed for IPv6; none
+// when it is empty.
+std::optional<std::string> authority_host(std::string_view authority) {
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+    authority = authority.substr(at + 1);
   std::string_view host = authority;
   if (!host.empty() && host.front() == '[') {
     const auto close = host.find(']');
@@ -29,7 +28,19 @@ std::optional<Origin> parse_origin(std::string_view origin) {
     host = host.substr(0, colon);
   }
   if (host.empty()) return std::nullopt;
-  return Origin{ascii_lower(origin.substr(0, separator)), ascii_lower(host)};
+  return ascii_lower(host);
+}
+
+// Splits "scheme://host[:port]"; anything with a path, user info or an empty
+// host is not an origin.
+std::optional<Origin> parse_origin(std::string_view origin) {
+  const auto separator = origin.find("://");
+  if (separator == std::string_view::npos || separator == 0) return std::nullopt;
+  std::string_view authority = origin.substr(separator + 3);
+  if (authority.find_first_of("/?#@") != std::string_view::npos) return std::nullopt;
+  auto host = authority_host(authority);
+  if (!host) return std::nullopt;
+  return Origin{ascii_lower(origin.substr(0, separator)), std::move(*host)};
 }
 
 bool names_window(const RemoteAccessRule& rule, std::string_view label) {
@@ -37,6 +48,14 @@ bool names_window(const RemoteAccessRule& rule, std::string_view label) {
 }
 
 }  // namespace
+
+std::optional<std::string> url_host(std::string_view url) {
+  const auto separator = url.find("://");
+  if (separator == std::string_view::npos || separator == 0) return std::nullopt;
+  std::string_view authority = url.substr(separator + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  return authority_host(authority);
+}
 
 bool bridge_call_allowed(const std::vector<RemoteAccessRule>& rules, std::string_view label,
                          std::string_view origin) {

@@ -4,6 +4,7 @@
 // window that an access rule names, served from the rule's host, or from the
 // program's own content origin.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ namespace hv::shell {
 
 // The program's own content origin, as a document's location.origin names it.
 inline constexpr std::string_view kOwnOrigin = "lumo://localhost";
+
+// The lower-case host of an absolute address "scheme://[user@]host[:port]/...";
+// none without one.
+std::optional<std::string> url_host(std::string_view url);
 
 // True when a document of `origin` ("scheme://host[:port]") in the window
 // `label` may call the bridge. Hosts compare case-insensitively, ports are

@@ -73,6 +73,9 @@ struct ApplicationParts {
   std::function<void(App&)> setup;
   std::function<void(WindowEvent&)> window_event_handler;
   WebDownloadHandler web_download_handler;
+  // The desktop asks the running program to come forward: another launch of
+  // the same application. Main thread.
+  std::function<void(App&)> activate_handler;
 };
 
 // What the shell is run with: the settings it reads itself.
@@ -81,6 +84,10 @@ struct Context {
   // Cookies, storage and cache in memory only, gone when the program ends;
   // otherwise they are kept like a browser's.
   bool ephemeral_website_data = false;
+  // The desktop's name of the application (shell/app_id.h), which also keeps
+  // it to one instance per user session; empty: no single instance, and the
+  // window class stays GTK's default.
+  std::string application_id;
 };
 
 class ApplicationBuilder {
@@ -92,6 +99,7 @@ class ApplicationBuilder {
   ApplicationBuilder& setup(std::function<void(App&)> hook);
   ApplicationBuilder& on_window_event(std::function<void(WindowEvent&)> handler);
   ApplicationBuilder& on_web_download(WebDownloadHandler handler);
+  ApplicationBuilder& on_activate(std::function<void(App&)> handler);
 
   // What was registered, for a shell implementation's run function.
   ApplicationParts build() &&;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/callback_guard.h"
 #include "base/user_dirs.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/exit_signals.h"
@@ -34,17 +35,30 @@ void run_main_loop_for(guint milliseconds) {
 
 }  // namespace
 
-Application::Application(ApplicationParts parts, Context context)
+Application::Application(ApplicationParts parts, Context context, GObjectPtr<GApplication> registered)
     : parts_(std::move(parts)),
       context_(std::move(context)),
+      registered_(std::move(registered)),
       web_context_(create_web_context(context_.settings.identifier, context_.ephemeral_website_data
                                                                         ? WebsiteData::Ephemeral
                                                                         : WebsiteData::Persistent)),
       web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)) {
   set_default_window_icon();
+  if (registered_) g_signal_connect(registered_.get(), "activate", G_CALLBACK(activate_cb), this);
 }
 
-Application::~Application() { close_all_windows(); }
+Application::~Application() {
+  if (registered_) g_signal_handlers_disconnect_by_data(registered_.get(), this);
+  close_all_windows();
+}
+
+void Application::activate_cb(GApplication*, gpointer self) {
+  guard_callback("presenting the application", [self] {
+    auto* application = static_cast<Application*>(self);
+    if (application->running_ && application->parts_.activate_handler)
+      application->parts_.activate_handler(*application);
+  });
+}
 
 void Application::run() {
   {
@@ -98,6 +112,7 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
     call.reply("command " + call.name + " not found");
   });
   window->add_initialization_scripts();
+  window->follow_page_title(context_.settings.product_name.value_or(context_.settings.identifier));
   install_menu_bar(window);
   {
     std::lock_guard lock(mutex_);

@@ -20,8 +20,9 @@ namespace hv::shell::gtk {
 
 class Application : public App {
  public:
-  // GTK must be initialised already.
-  Application(ApplicationParts parts, Context context);
+  // GTK must be initialised already. `registered` is the application as the
+  // session knows it (shell_gtk/single_instance.h), or null.
+  Application(ApplicationParts parts, Context context, GObjectPtr<GApplication> registered);
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -39,6 +40,7 @@ class Application : public App {
 
  private:
   static gboolean quit_cb(gpointer);
+  static void activate_cb(GApplication* registered, gpointer self);
 
   void install_menu_bar(const std::shared_ptr<WebWindow>& window);
   bool close_requested(WebWindow& window);
@@ -47,6 +49,7 @@ class Application : public App {
 
   ApplicationParts parts_;
   Context context_;
+  GObjectPtr<GApplication> registered_;
   GObjectPtr<WebKitWebContext> web_context_;
   WebDownloads web_downloads_;
   std::mutex mutex_;

@@ -3,17 +3,37 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <utility>
 
 #include "shell_gtk/application.h"
+#include "shell_gtk/single_instance.h"
 
 namespace hv::shell::gtk {
+namespace {
+
+// How long a launch waits for the running instance to answer.
+constexpr std::chrono::seconds kAnswerWait{5};
+
+}  // namespace
 
 Result<void> run(ApplicationParts parts, Context context) {
   // The program name names WebKit's and GLib's per-application folders.
   g_set_prgname(context.settings.identifier.c_str());
+  Instance instance;
+  if (!context.application_id.empty()) {
+    // Before the display opens: a second launch only has to pass the request on.
+    auto claimed = claim_instance(context.application_id, kAnswerWait);
+    if (!claimed) return claimed.error();
+    if (claimed->forwarded) return {};
+    instance = std::move(*claimed);
+  }
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display (is DISPLAY set?)"};
-  Application application(std::move(parts), std::move(context));
+  // The window class names the desktop entry, so launchers and task bars
+  // match the window to its entry and icon. Set after GTK's initialisation,
+  // which makes a class of its own from the program name.
+  if (!context.application_id.empty()) gdk_set_program_class(context.application_id.c_str());
+  Application application(std::move(parts), std::move(context), std::move(instance.application));
   application.run();
   return {};
 }

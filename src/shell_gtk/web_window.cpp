@@ -6,6 +6,7 @@
 
 #include "base/callback_guard.h"
 #include "base/fatal.h"
+#include "shell/window_title.h"
 #include "shell_gtk/main_thread.h"
 #include "shell_gtk/monitors.h"
 #include "shell_gtk/site_session.h"
@@ -126,7 +127,27 @@ void WebWindow::add_initialization_scripts() {
   }
 }
 
+void WebWindow::follow_page_title(std::string untitled_name) {
+  if (!settings_.title.empty()) return;
+  untitled_name_ = std::move(untitled_name);
+  gtk_window_set_title(gtk_window(), untitled_name_->c_str());
+  g_signal_connect(view_.get(), "notify::title", G_CALLBACK(page_title_cb), this);
+  g_signal_connect(view_.get(), "notify::uri", G_CALLBACK(page_title_cb), this);
+}
+
+void WebWindow::page_title_cb(GObject*, GParamSpec*, gpointer self) {
+  guard_callback("updating the window title", [self] {
+    auto* window = static_cast<WebWindow*>(self);
+    const char* title = webkit_web_view_get_title(window->view_.get());
+    const char* uri = webkit_web_view_get_uri(window->view_.get());
+    gtk_window_set_title(window->gtk_window(), window_title(title ? title : "", uri ? uri : "",
+                                                            window->start_uri_, *window->untitled_name_)
+                                                   .c_str());
+  });
+}
+
 void WebWindow::load(const std::string& uri) {
+  start_uri_ = uri;
   webkit_web_view_load_uri(view_.get(), uri.c_str());
   if (settings_.visible) gtk_widget_show(window_.get());
 }

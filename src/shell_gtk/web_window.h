@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -63,6 +64,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   // Moves the window with the pointer, from the button press the web view
   // received; refused unless that button is still held.
   Result<void> start_dragging();
+  // While the settings give no title, the window shows the page's title as
+  // shell/window_title.h says, and `untitled_name` when there is none.
+  void follow_page_title(std::string untitled_name);
   // Loads `uri` and shows the window when the settings ask for it.
   void load(const std::string& uri);
   // Destroys the native window (main thread); it then counts as gone.
@@ -106,6 +110,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static gboolean key_press_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
   // Goes one step back or forward in the view's history; false when there is none.
   bool navigate(bool back);
+  static void page_title_cb(GObject* view, GParamSpec* property, gpointer self);
 
   Error gone() const;
   // Runs `body` on the live native window, or fails with gone() once it is
@@ -132,7 +137,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<DownloadBar> download_bar_;
   std::unique_ptr<PageBridge> bridge_;
   ButtonPress last_press_;
-  bool fullscreen_ = false;  // what was asked for until the window manager reports
+  std::string start_uri_;
+  std::optional<std::string> untitled_name_;  // set while the window follows the page's title
+  bool fullscreen_ = false;                   // what was asked for until the window manager reports
   std::atomic<bool> gone_{false};
 };
 

@@ -10,7 +10,7 @@ A test module subclasses `E2ETestCase` and ends with `harness.main()`:
         def test_title(self):
             program = self.start_program()        # $HARBOVANE_PROGRAM, fresh home
             window = program.wait_window()
-            self.assertEqual(self.x.name(window), "")
+            harness.wait_until(lambda: self.x.name(window) == "A page title")
             self.assertEqual(self.site.wait_report("loaded"), True)
             self.assertEqual(program.stop(), 0)   # SIGTERM, returns the exit status
 
@@ -290,6 +290,37 @@ class Site:
         return Handler
 
 
+class StaticSite:
+    """The files of `root` on `port` of 127.0.0.1 and ::1, for a program built for another start address."""
+
+    def __init__(self, root, port):
+        root = str(root)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=root, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+        self._servers = []
+        for family, host in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1")):
+            server_class = type("Server", (QuietServer,), {"address_family": family})
+            try:
+                server = server_class((host, port), Handler)
+            except OSError:
+                if family == socket.AF_INET6:
+                    continue  # no IPv6 loopback here
+                raise
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            self._servers.append(server)
+
+    def close(self):
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
+
+
 # --- The home directory -------------------------------------------------------
 
 
@@ -439,12 +470,45 @@ class X:
         _, _, atoms = output.partition("=")
         return {atom.strip() for atom in atoms.split(",") if atom.strip()}
 
+    def active_window(self):
+        """The X id of the window the window manager calls active, or None."""
+        output = self.display.run("xdotool", "getactivewindow", check=False).strip()
+        return output or None
+
     def minimized(self, window):
         return "window state: Iconic" in self.display.run("xprop", "-id", window, "WM_STATE")
 
     def close(self, window):
         """Asks the window manager to close the window, like its close button."""
         self.display.run("wmctrl", "-i", "-c", window)
+
+
+# --- The session bus ------------------------------------------------------------------
+
+
+class SessionBus:
+    """A private D-Bus session bus, listening in a folder of its own that goes with it."""
+
+    def __init__(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="harbovane-bus-")
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+             f"--address=unix:dir={self._dir.name}"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            self.close()
+            raise RuntimeError("dbus-daemon did not start")
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self._dir.cleanup()
 
 
 # --- The test case ------------------------------------------------------------------

@@ -26,7 +26,7 @@ class WindowTest(harness.E2ETestCase):
         self.assertEqual(self.site.wait_request("/")["User-Agent"], LINUX_USER_AGENT)
         self.assertEqual(self.site.wait_report("title-flag-at-start"), "undefined")
         self.assertEqual(self.x.geometry(window)[2:], (1200, 780))
-        self.assertEqual(self.x.name(window), "")
+        harness.wait_until(lambda: self.x.name(window) == "A page title", message="the page's title")
         self.assertEqual(self.x.icon_size(window), (256, 256))
         self.assertEqual(program.stop(), 0)
 

@@ -1,0 +1,158 @@
+#include "app/desktop_files.h"
+
+#include <utility>
+
+#include "app/window.h"
+#include "shell/app_id.h"
+#include "shell/bridge_access.h"
+
+namespace hv {
+namespace {
+
+// A desktop entry's string value: no line breaks, backslashes doubled.
+std::string entry_value(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Exec's program, quoted when it holds a character the field reserves.
+std::string exec_value(std::string_view program) {
+  if (program.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string_view::npos) return std::string(program);
+  std::string quoted = "\"";
+  for (char c : program) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return entry_value(quoted + "\"");
+}
+
+std::string xml_text(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The start address as the window loads it: a web address, or a page of the
+// program's own content.
+std::string start_address(const WindowConfig& window) {
+  if (window.url_type == "local") return std::string(shell::kOwnOrigin) + "/" + window.url;
+  return window.url;
+}
+
+// "scheme://host[:port]" of an absolute address.
+std::string origin_of(std::string_view url) {
+  const auto separator = url.find("://");
+  if (separator == std::string_view::npos) return std::string(url);
+  const auto end = url.find_first_of("/?#", separator + 3);
+  return std::string(url.substr(0, end));
+}
+
+}  // namespace
+
+Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view shell_json) {
+  auto config = parse_lumo_config(lumo_json);
+  if (!config) return Error{"lumo.json: " + config.error().message};
+  auto settings = parse_shell_settings(shell_json);
+  if (!settings) return Error{"shell.json: " + settings.error().message};
+  if (!settings->product_name)
+    return Error{"shell.json: package.productName is missing; the program needs it"};
+  if (config->windows.empty()) return Error{"lumo.json: at least one window configuration is required"};
+  const auto& window = config->windows.front();
+  if (window.url_type != "web" && window.url_type != "local") {
+    return Error{"lumo.json: url_type \"" + window.url_type + "\" is neither web nor local"};
+  }
+  auto id = shell::application_id(settings->identifier);
+  if (!id) return Error{"shell.json: " + id.error().message};
+
+  CheckedConfig checked{.config = std::move(*config),
+                        .settings = std::move(*settings),
+                        .application_id = std::move(*id),
+                        .product_name = {},
+                        .warnings = {}};
+  checked.product_name = *checked.settings.product_name;
+  const auto address = start_address(checked.config.windows.front());
+  if (!shell::bridge_call_allowed(checked.settings.remote_access, kMainWindowLabel, origin_of(address))) {
+    checked.warnings.push_back("no remoteDomainAccess rule of shell.json lets the window \"" +
+                               std::string(kMainWindowLabel) + "\" use the bridge on the start address " +
+                               address + ": the bridge, downloads and external links do nothing there");
+  }
+  return checked;
+}
+
+std::string desktop_entry(const CheckedConfig& checked, std::string_view program) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" +
+         entry_value(checked.product_name) +
+         "\n"
+         "Exec=" +
+         exec_value(program) +
+         "\n"
+         "Icon=" +
+         checked.application_id +
+         "\n"
+         "StartupWMClass=" +
+         checked.application_id +
+         "\n"
+         "StartupNotify=true\n"
+         "Terminal=false\n"
+         "Categories=Network;\n";
+}
+
+std::string metainfo(const CheckedConfig& checked) {
+  const auto address = start_address(checked.config.windows.front());
+  const auto host = shell::url_host(address).value_or(checked.product_name);
+  std::string homepage;
+  if (checked.config.windows.front().url_type == "web") {
+    homepage = "  <url type=\"homepage\">" + xml_text(address) + "</url>\n";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<component type=\"desktop-application\">\n"
+         "  <id>" +
+         checked.application_id +
+         "</id>\n"
+         "  <metadata_license>FSFAP</metadata_license>\n"
+         "  <project_license>LicenseRef-proprietary</project_license>\n"
+         "  <name>" +
+         xml_text(checked.product_name) +
+         "</name>\n"
+         "  <summary>The web site " +
+         xml_text(host) +
+         " as a desktop application</summary>\n"
+         "  <description>\n"
+         "    <p>Shows the web site " +
+         xml_text(host) +
+         " in a window of its own, with its own icon and launcher entry. Downloads go into the Downloads "
+         "folder, and the window remembers its size and place.</p>\n"
+         "  </description>\n"
+         "  <launchable type=\"desktop-id\">" +
+         checked.application_id + ".desktop</launchable>\n" + homepage +
+         "  <content_rating type=\"oars-1.1\"/>\n"
+         "</component>\n";
+}
+
+std::string debian_changelog(const CheckedConfig& checked, std::string_view package,
+                             std::string_view maintainer, std::string_view date) {
+  return std::string(package) + " (" + checked.settings.version + ") unstable; urgency=medium\n\n  * " +
+         checked.product_name + " " + checked.settings.version + ".\n\n -- " + std::string(maintainer) +
+         "  " + std::string(date) + "\n";
+}
+
+}  // namespace hv
