@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/config.h"
+#include "app/crash_recovery.h"
 #include "app/invoke.h"
 #include "app/menu.h"
 #include "app/startup.h"
@@ -30,9 +31,12 @@ void setup(shell::App& app, LumoConfig config) {
 }
 
 // A close request minimises the window instead: the application keeps running
-// until the user quits.
-void on_window_event(shell::WindowEvent& event) {
-  if (event.kind != shell::WindowEventKind::CloseRequested) return;
+// until the user quits. A crashed page is brought back.
+void on_window_event(shell::WindowEvent& event, CrashRecovery& recovery) {
+  if (event.kind == shell::WindowEventKind::WebProcessCrashed) {
+    recovery.web_process_crashed(event.window);
+    return;
+  }
   if (auto minimized = event.window.minimize(); !minimized) {
     fatal("Failed to minimize window: " + minimized.error().message);
   }
@@ -45,6 +49,7 @@ void run_app() {
 
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
   http::CurlClient http;
+  CrashRecovery recovery;
 
   shell::ApplicationBuilder builder;
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
@@ -59,7 +64,7 @@ void run_app() {
   builder.command_handler(make_command_handler(Services{http, tasks}))
       .on_web_download(save_web_download)
       .setup([config = std::move(config)](shell::App& app) mutable { setup(app, std::move(config)); })
-      .on_window_event(on_window_event);
+      .on_window_event([&recovery](shell::WindowEvent& event) { on_window_event(event, recovery); });
   if (auto ran = shell::gtk::run(std::move(builder).build(), shell::Context{std::move(settings)}); !ran) {
     fatal("Failed to run the application: " + ran.error().message);
   }

@@ -75,6 +75,14 @@ class Window {
   virtual Result<PhysicalPosition> outer_position() = 0;
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
+
+  // Loads the current page again; an error view in its place goes away.
+  virtual Result<void> reload() = 0;
+  // Tells the user `message` for a few seconds in a bar above the page.
+  virtual Result<void> show_toast(std::string message) = 0;
+  // Puts a native view with `message` and a Reload button in place of the
+  // page until the page is loaded again.
+  virtual Result<void> show_error_view(std::string message) = 0;
 };
 
 }  // namespace hv::shell

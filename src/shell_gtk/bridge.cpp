@@ -1,18 +1,15 @@
 #include "shell_gtk/bridge.h"
 
-#include <gio/gio.h>
-
-#include <array>
 #include <memory>
 #include <string_view>
 #include <utility>
 
-#include "base/ascii.h"
 #include "base/callback_guard.h"
 #include "base/embedded.h"
 #include "shell/bridge_access.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/main_thread.h"
+#include "shell_gtk/open_outside.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
@@ -59,41 +56,6 @@ std::string string_property(JSCValue* object, const char* name) {
 bool boolean_property(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   return value && jsc_value_to_boolean(value.get());
-}
-
-// Only addresses that a browser, mail or phone program handles leave the
-// application; file:, custom schemes and the like are refused.
-bool may_open_outside(const std::string& url) {
-  GMallocPtr<char> scheme(g_uri_parse_scheme(url.c_str()));
-  if (!scheme) return false;
-  constexpr std::array<std::string_view, 4> kSchemes = {"http", "https", "mailto", "tel"};
-  const auto lower = ascii_lower(scheme.get());
-  for (auto allowed : kSchemes) {
-    if (lower == allowed) return true;
-  }
-  return false;
-}
-
-void open_outside(const std::string& url, std::shared_ptr<Reply> reply) {
-  if (!may_open_outside(url)) {
-    reply->error("refusing to open " + url +
-                 " outside: only http, https, mailto and tel addresses are opened");
-    return;
-  }
-  g_app_info_launch_default_for_uri_async(
-      url.c_str(), nullptr, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::shared_ptr<Reply>> pending(static_cast<std::shared_ptr<Reply>*>(data));
-        guard_callback("opening an address outside", [&] {
-          g_autoptr(GError) error = nullptr;
-          if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-            (*pending)->null();
-          } else {
-            (*pending)->error(std::string("can't open the address outside: ") + error->message);
-          }
-        });
-      },
-      new std::shared_ptr<Reply>(std::move(reply)));
 }
 
 }  // namespace
@@ -175,7 +137,7 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
   } else if (operation == "setFullscreen") {
     reply->result(handlers_.set_fullscreen(boolean_property(message, "fullscreen")));
   } else if (operation == "openOutside") {
-    open_outside(string_property(message, "url"), reply);
+    open_outside(string_property(message, "url"), [reply](Result<void> done) { reply->result(done); });
   } else {
     reply->error("unknown bridge operation " + operation);
   }

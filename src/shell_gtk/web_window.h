@@ -17,8 +17,11 @@
 #include "shell/builder.h"
 #include "shell/window.h"
 #include "shell_gtk/bridge.h"
+#include "shell_gtk/crash_view.h"
+#include "shell_gtk/find_bar.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/menu_bar.h"
+#include "shell_gtk/printing.h"
 
 namespace hv::shell::gtk {
 
@@ -38,6 +41,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
     std::function<bool(WebWindow&)> close_requested;
     // The native window is gone; the WebWindow no longer holds any GTK object.
     std::function<void(WebWindow&)> destroyed;
+    // The page's web process crashed; the view shows its last frame.
+    std::function<void(WebWindow&)> web_process_crashed;
   };
 
   // Creates the window (hidden) and its web view with a user-content manager
@@ -72,6 +77,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   // other widgets (a menu bar) may be packed above it.
   GtkBox* content_box() const { return GTK_BOX(box_); }
   WebKitWebView* web_view() const { return view_.get(); }
+  FindBar& find_bar() { return *find_bar_; }
+  CrashView& crash_view() { return *crash_view_; }
 
   const std::string& label() const override { return settings_.label; }
   Result<void> evaluate_script(std::string script) override;
@@ -91,6 +98,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   Result<PhysicalPosition> outer_position() override;
   Result<std::optional<Monitor>> current_monitor() override;
   Result<std::vector<Monitor>> available_monitors() override;
+  Result<void> reload() override;
+  Result<void> show_toast(std::string message) override;
+  Result<void> show_error_view(std::string message) override;
 
  private:
   static gboolean delete_event_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -122,6 +132,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   GtkWidget* box_ = nullptr;  // owned by window_
   GObjectPtr<WebKitWebView> view_;
   std::unique_ptr<PageBridge> bridge_;
+  std::unique_ptr<CrashView> crash_view_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<Printing> printing_;
   ButtonPress last_press_;
   bool fullscreen_ = false;  // what was asked for until the window manager reports
   std::atomic<bool> gone_{false};

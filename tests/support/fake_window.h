@@ -54,6 +54,9 @@ class FakeWindow : public shell::Window {
   Result<shell::PhysicalPosition> outer_position() override;
   Result<std::optional<shell::Monitor>> current_monitor() override;
   Result<std::vector<shell::Monitor>> available_monitors() override;
+  Result<void> reload() override;
+  Result<void> show_toast(std::string message) override;
+  Result<void> show_error_view(std::string message) override;
 
  private:
   Result<void> request(const std::string& name, const std::string& detail = {});
