@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/callback_guard.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/paths.h"
 
@@ -38,13 +39,25 @@ void enable_spell_checking(WebKitWebContext* context) {
   if (!kept || !*kept) webkit_web_context_set_spell_checking_enabled(context, FALSE);
 }
 
+// Loading a dictionary takes a while; it waits until the main loop has
+// nothing else to do, so that the first page does not wait for it.
+void enable_spell_checking_later(WebKitWebContext* context) {
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        guard_callback("enabling spell checking", [&] { enable_spell_checking(WEBKIT_WEB_CONTEXT(data)); });
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(context), g_object_unref);
+}
+
 }  // namespace
 
 GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, WebsiteData website_data) {
   if (website_data == WebsiteData::Ephemeral) {
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
     register_content_scheme(context.get());
-    enable_spell_checking(context.get());
+    enable_spell_checking_later(context.get());
     return context;
   }
   const std::string data_dir = website_data_dir(identifier).string();
@@ -58,7 +71,7 @@ GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, Web
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
   register_content_scheme(context.get());
-  enable_spell_checking(context.get());
+  enable_spell_checking_later(context.get());
   return context;
 }
 
