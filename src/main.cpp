@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/config.h"
+#include "app/crash_recovery.h"
 #include "app/invoke.h"
 #include "app/menu.h"
 #include "app/startup.h"
@@ -39,9 +40,12 @@ void setup(shell::App& app, LumoConfig config) {
 }
 
 // A close request minimises the window instead: the application keeps running
-// until the user quits.
-void on_window_event(shell::WindowEvent& event) {
-  if (event.kind != shell::WindowEventKind::CloseRequested) return;
+// until the user quits. A crashed page is brought back.
+void on_window_event(shell::WindowEvent& event, CrashRecovery& recovery) {
+  if (event.kind == shell::WindowEventKind::WebProcessCrashed) {
+    recovery.web_process_crashed(event.window);
+    return;
+  }
   if (auto minimized = event.window.minimize(); !minimized) {
     fatal("Failed to minimize window: " + minimized.error().message);
   }
@@ -91,6 +95,7 @@ int run_app(std::span<char*> argv) {
 
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
   http::CurlClient http;
+  CrashRecovery recovery;
 
   shell::ApplicationBuilder builder;
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
@@ -112,7 +117,7 @@ int run_app(std::span<char*> argv) {
         // main thread, so that they never delay the window.
         if (auto dir = app.download_dir()) tasks.spawn([dir = *dir] { PendingFile::remove_abandoned(dir); });
       })
-      .on_window_event(on_window_event)
+      .on_window_event([&recovery](shell::WindowEvent& event) { on_window_event(event, recovery); })
       .on_activate(present_main_window);
   auto id = application_id(settings);
   shell::Context context{.settings = std::move(settings), .application_id = std::move(id)};

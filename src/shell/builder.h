@@ -49,7 +49,10 @@ struct CommandCall {
   std::function<void(std::optional<std::string> error)> reply;
 };
 
-enum class WindowEventKind { CloseRequested };
+enum class WindowEventKind {
+  CloseRequested,
+  WebProcessCrashed,  // the page's web process ended abnormally; the window shows its last frame
+};
 
 struct WindowEvent {
   WindowEventKind kind;

@@ -105,7 +105,8 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
     return Error{"a window labelled \"" + settings.label + "\" exists already"};
 
   WebWindow::Handlers handlers{[this](WebWindow& window) { return close_requested(window); },
-                               [this](WebWindow& window) { window_destroyed(window); }};
+                               [this](WebWindow& window) { window_destroyed(window); },
+                               [this](WebWindow& window) { web_process_crashed(window); }};
   auto window = std::make_shared<WebWindow>(web_context_.get(), std::move(settings), std::move(handlers));
   window->install_page_bridge(context_.settings.remote_access, [this](CommandCall call) {
     if (parts_.command_handler) return parts_.command_handler(*this, std::move(call));
@@ -160,6 +161,11 @@ bool Application::close_requested(WebWindow& window) {
   WindowEvent event{WindowEventKind::CloseRequested, window};
   if (parts_.window_event_handler) parts_.window_event_handler(event);
   return event.prevent_close;
+}
+
+void Application::web_process_crashed(WebWindow& window) {
+  WindowEvent event{WindowEventKind::WebProcessCrashed, window};
+  if (parts_.window_event_handler) parts_.window_event_handler(event);
 }
 
 void Application::window_destroyed(WebWindow& window) {

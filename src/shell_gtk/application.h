@@ -45,6 +45,7 @@ class Application : public App {
   void install_menu_bar(const std::shared_ptr<WebWindow>& window);
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
+  void web_process_crashed(WebWindow& window);
   void close_all_windows();
 
   ApplicationParts parts_;

@@ -1,20 +1,16 @@
 #include "shell_gtk/bridge.h"
 
-#include <gio/gio.h>
-
-#include <algorithm>
-#include <array>
 #include <memory>
 #include <string_view>
 #include <utility>
 
-#include "base/ascii.h"
 #include "base/callback_guard.h"
 #include "base/embedded.h"
 #include "base/utf8.h"
 #include "shell/bridge_access.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/main_thread.h"
+#include "shell_gtk/open_outside.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
@@ -71,54 +67,6 @@ std::string string_property(JSCValue* object, const char* name) {
 bool boolean_property(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   return value && jsc_value_to_boolean(value.get());
-}
-
-// Only addresses that a browser, mail or phone program handles leave the
-// application; file:, custom schemes and the like are refused, as are
-// addresses with control characters and web addresses without a host. The
-// handler gets the parsed address, written out again in normal form.
-Result<std::string> outside_address(const std::string& url) {
-  const auto refused = [&url](const std::string& why) {
-    return Error{"refusing to open " + abbreviate(url) + " outside: " + why};
-  };
-  for (char c : url) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      return refused("the address holds control characters");
-  }
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(GUri) parsed =
-      g_uri_parse(url.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &error);
-  if (!parsed) return refused(error->message);
-  constexpr std::array<std::string_view, 4> kSchemes = {"http", "https", "mailto", "tel"};
-  const auto scheme = ascii_lower(g_uri_get_scheme(parsed));
-  if (std::ranges::find(kSchemes, scheme) == kSchemes.end()) {
-    return refused("only http, https, mailto and tel addresses are opened");
-  }
-  const char* host = g_uri_get_host(parsed);
-  if ((scheme == "http" || scheme == "https") && (!host || *host == '\0')) {
-    return refused("a web address needs a host");
-  }
-  GMallocPtr<char> normal(g_uri_to_string(parsed));
-  return std::string(normal.get());
-}
-
-void open_outside(const std::string& url, std::shared_ptr<Reply> reply) {
-  auto address = outside_address(url);
-  if (!address) return reply->error(address.error().message);
-  g_app_info_launch_default_for_uri_async(
-      address->c_str(), nullptr, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::shared_ptr<Reply>> pending(static_cast<std::shared_ptr<Reply>*>(data));
-        guard_callback("opening an address outside", [&] {
-          g_autoptr(GError) error = nullptr;
-          if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-            (*pending)->null();
-          } else {
-            (*pending)->error(std::string("can't open the address outside: ") + error->message);
-          }
-        });
-      },
-      new std::shared_ptr<Reply>(std::move(reply)));
 }
 
 }  // namespace
@@ -200,7 +148,7 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
   } else if (operation == "setFullscreen") {
     reply->result(handlers_.set_fullscreen(boolean_property(message, "fullscreen")));
   } else if (operation == "openOutside") {
-    open_outside(string_property(message, "url"), reply);
+    open_outside(string_property(message, "url"), [reply](Result<void> done) { reply->result(done); });
   } else {
     reply->error("unknown bridge operation " + abbreviate(operation));
   }

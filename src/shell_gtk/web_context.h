@@ -16,7 +16,8 @@ enum class WebsiteData {
   Ephemeral,   // in memory only, gone with the context
 };
 
-// Creates the context, with the program's own content origin registered.
+// Creates the context, with the program's own content origin registered and
+// spell checking in the user's language.
 GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier,
                                                 WebsiteData website_data = WebsiteData::Persistent);
 

@@ -7,6 +7,7 @@
 #include "base/callback_guard.h"
 #include "base/fatal.h"
 #include "shell/window_title.h"
+#include "shell_gtk/context_menu.h"
 #include "shell_gtk/main_thread.h"
 #include "shell_gtk/monitors.h"
 #include "shell_gtk/site_session.h"
@@ -51,6 +52,13 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowSettings settings, Handler
   // With handling on, file drops are refused: neither the page nor WebKit
   // (which would navigate to the dropped file) gets them.
   if (settings_.file_drop_handling) gtk_drag_dest_unset(GTK_WIDGET(view_.get()));
+
+  crash_view_ = std::make_unique<CrashView>(content_box(), download_bar_->widget(), view_.get(), [this] {
+    if (handlers_.web_process_crashed) handlers_.web_process_crashed(*this);
+  });
+  find_bar_ = std::make_unique<FindBar>(window, content_box(), view_.get());
+  printing_ = std::make_unique<Printing>(window, view_.get());
+  install_context_menu(view_.get());
 
   g_signal_connect(window, "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(window, "destroy", G_CALLBACK(destroy_cb), this);
@@ -162,6 +170,9 @@ void WebWindow::release() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
   download_bar_.reset();
+  printing_.reset();
+  find_bar_.reset();
+  crash_view_.reset();
   view_.reset();
   content_manager_.reset();
   window_.reset();
@@ -374,6 +385,18 @@ std::unique_ptr<TransferIndicator> WebWindow::show_transfer(std::string name, Ca
     if (auto window = weak.lock(); window && window->download_bar_) window->download_bar_->add(state);
   });
   return make_transfer_indicator(state);
+}
+
+Result<void> WebWindow::reload() {
+  return live([&] { crash_view_->reload(); });
+}
+
+Result<void> WebWindow::show_toast(std::string message) {
+  return live([&] { crash_view_->show_toast(message); });
+}
+
+Result<void> WebWindow::show_error_view(std::string message) {
+  return live([&] { crash_view_->show_error_view(message); });
 }
 
 }  // namespace hv::shell::gtk

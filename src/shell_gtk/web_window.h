@@ -18,9 +18,12 @@
 #include "shell/builder.h"
 #include "shell/window.h"
 #include "shell_gtk/bridge.h"
+#include "shell_gtk/crash_view.h"
 #include "shell_gtk/download_bar.h"
+#include "shell_gtk/find_bar.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/menu_bar.h"
+#include "shell_gtk/printing.h"
 
 namespace hv::shell::gtk {
 
@@ -40,6 +43,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
     std::function<bool(WebWindow&)> close_requested;
     // The native window is gone; the WebWindow no longer holds any GTK object.
     std::function<void(WebWindow&)> destroyed;
+    // The page's web process crashed; the view shows its last frame.
+    std::function<void(WebWindow&)> web_process_crashed;
   };
 
   // Creates the window (hidden) and its web view with a user-content manager
@@ -77,6 +82,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   // other widgets (a menu bar) may be packed above it.
   GtkBox* content_box() const { return GTK_BOX(box_); }
   WebKitWebView* web_view() const { return view_.get(); }
+  FindBar& find_bar() { return *find_bar_; }
+  CrashView& crash_view() { return *crash_view_; }
 
   const std::string& label() const override { return settings_.label; }
   Result<void> evaluate_script(std::string script) override;
@@ -100,6 +107,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<TransferIndicator> show_transfer(std::string name, CancelTransfer cancel) override;
   // The transfer indicator over the web view; null once the window is gone.
   DownloadBar* download_bar() const { return download_bar_.get(); }
+  Result<void> reload() override;
+  Result<void> show_toast(std::string message) override;
+  Result<void> show_error_view(std::string message) override;
 
  private:
   static gboolean delete_event_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -136,6 +146,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   GObjectPtr<WebKitWebView> view_;
   std::unique_ptr<DownloadBar> download_bar_;
   std::unique_ptr<PageBridge> bridge_;
+  std::unique_ptr<CrashView> crash_view_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<Printing> printing_;
   ButtonPress last_press_;
   std::string start_uri_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title

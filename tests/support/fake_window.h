@@ -75,6 +75,10 @@ class FakeWindow : public shell::Window {
   std::unique_ptr<shell::TransferIndicator> show_transfer(std::string name,
                                                           shell::CancelTransfer cancel) override;
 
+  Result<void> reload() override;
+  Result<void> show_toast(std::string message) override;
+  Result<void> show_error_view(std::string message) override;
+
  private:
   Result<void> request(const std::string& name, const std::string& detail = {});
   bool fails(const std::string& name) const { return failing.count(name) != 0; }

@@ -1,0 +1,26 @@
+#include "app/crash_recovery.h"
+
+#include <iostream>
+
+namespace hv {
+namespace {
+
+void report(const Result<void>& done, const char* what) {
+  if (!done)
+    std::cerr << "harbovane: " << what << " after the page crashed failed: " << done.error().message << '\n';
+}
+
+}  // namespace
+
+void CrashRecovery::web_process_crashed(shell::Window& window, Clock::time_point now) {
+  const bool again_soon = last_crash_ && now - *last_crash_ < kCrashLoopWindow;
+  last_crash_ = now;
+  if (again_soon) {
+    report(window.show_error_view(kCrashLoopMessage), "showing the error view");
+    return;
+  }
+  report(window.reload(), "reloading the page");
+  report(window.show_toast(kCrashReloadedMessage), "telling the user");
+}
+
+}  // namespace hv

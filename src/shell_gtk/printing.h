@@ -1,0 +1,31 @@
+#pragma once
+
+// Printing the page: Ctrl+P in the window and the page's window.print() open
+// the print dialog for the current page, over the window.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace hv::shell::gtk {
+
+class Printing {
+ public:
+  Printing(GtkWindow* window, WebKitWebView* view);
+  ~Printing();
+  Printing(const Printing&) = delete;
+  Printing& operator=(const Printing&) = delete;
+
+  // Opens the print dialog; returns when the dialog is closed.
+  void print();
+
+ private:
+  static gboolean window_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean page_print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
+
+  void run_dialog(WebKitPrintOperation* operation);
+
+  GtkWindow* window_;
+  WebKitWebView* view_;
+};
+
+}  // namespace hv::shell::gtk

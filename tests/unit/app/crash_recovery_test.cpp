@@ -1,0 +1,59 @@
+// A crashed page is reloaded with a notice; a crash again soon after shows the
+// error view instead of reloading in a loop.
+
+#include "app/crash_recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/fake_window.h"
+
+namespace hv {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kReload = "reload";
+const std::string kToast = std::string("show_toast ") + kCrashReloadedMessage;
+const std::string kErrorView = std::string("show_error_view ") + kCrashLoopMessage;
+
+TEST(CrashRecovery, ReloadsOnceThenShowsTheErrorViewForCrashesCloseTogether) {
+  struct Case {
+    const char* name;
+    std::vector<std::chrono::seconds> crashes;  // since the start
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"one crash", {0s}, {kReload, kToast}},
+      {"a second crash soon after", {0s, 5s}, {kReload, kToast, kErrorView}},
+      {"just inside the window", {0s, kCrashLoopWindow - 1s}, {kReload, kToast, kErrorView}},
+      {"crashes far apart",
+       {0s, kCrashLoopWindow, 2 * kCrashLoopWindow},
+       {kReload, kToast, kReload, kToast, kReload, kToast}},
+      {"a crash long after the error view", {0s, 1s, 100s}, {kReload, kToast, kErrorView, kReload, kToast}},
+      {"the error view again for a crash after its reload",
+       {0s, 1s, 10s},
+       {kReload, kToast, kErrorView, kErrorView}},
+  };
+  const auto start = CrashRecovery::Clock::now();
+  for (const auto& test : cases) {
+    test::FakeWindow window;
+    CrashRecovery recovery;
+    for (auto crash : test.crashes) recovery.web_process_crashed(window, start + crash);
+    EXPECT_EQ(window.calls(), test.calls) << test.name;
+  }
+}
+
+TEST(CrashRecovery, AFailedReloadStillTellsTheUser) {
+  test::FakeWindow window;
+  window.failing = {"reload"};
+  CrashRecovery recovery;
+  recovery.web_process_crashed(window);
+  EXPECT_EQ(window.calls(), std::vector<std::string>{kToast});
+}
+
+}  // namespace
+}  // namespace hv
