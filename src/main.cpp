@@ -3,17 +3,21 @@
 // thread to its event loop.
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <thread>
 #include <utility>
 
 #include "app/config.h"
 #include "app/invoke.h"
 #include "app/menu.h"
+#include "app/permissions.h"
 #include "app/startup.h"
 #include "app/web_download.h"
 #include "app/window.h"
 #include "base/fatal.h"
 #include "services/http/client.h"
+#include "services/permissions/store.h"
 #include "services/task_pool.h"
 #include "services/window_state/add_on.h"
 #include "shell/builder.h"
@@ -39,9 +43,11 @@ void on_window_event(shell::WindowEvent& event) {
   event.prevent_close = true;
 }
 
+void warn(const std::string& message) { std::fprintf(stderr, "harbovane: %s\n", message.c_str()); }
+
 void run_app() {
   auto [config, settings] = get_lumo_config();
-  get_data_dir(settings);
+  const auto data_dir = get_data_dir(settings);
 
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
   http::CurlClient http;
@@ -59,7 +65,9 @@ void run_app() {
   builder.command_handler(make_command_handler(Services{http, tasks}))
       .on_web_download(save_web_download)
       .setup([config = std::move(config)](shell::App& app) mutable { setup(app, std::move(config)); })
-      .on_window_event(on_window_event);
+      .on_window_event(on_window_event)
+      .permissions(std::make_shared<SitePermissions>(settings.remote_access,
+                                                     permissions::Store::open(data_dir, warn), warn));
   if (auto ran = shell::gtk::run(std::move(builder).build(), shell::Context{std::move(settings)}); !ran) {
     fatal("Failed to run the application: " + ran.error().message);
   }

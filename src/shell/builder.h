@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "shell/app.h"
 #include "shell/menu.h"
+#include "shell/permission.h"
 #include "shell/settings.h"
 #include "shell/web_download.h"
 #include "shell/window.h"
@@ -73,6 +74,7 @@ struct ApplicationParts {
   std::function<void(App&)> setup;
   std::function<void(WindowEvent&)> window_event_handler;
   WebDownloadHandler web_download_handler;
+  std::shared_ptr<PermissionHandler> permission_handler;  // none: every request is denied
 };
 
 // What the shell is run with: the settings it reads itself.
@@ -92,6 +94,7 @@ class ApplicationBuilder {
   ApplicationBuilder& setup(std::function<void(App&)> hook);
   ApplicationBuilder& on_window_event(std::function<void(WindowEvent&)> handler);
   ApplicationBuilder& on_web_download(WebDownloadHandler handler);
+  ApplicationBuilder& permissions(std::shared_ptr<PermissionHandler> handler);
 
   // What was registered, for a shell implementation's run function.
   ApplicationParts build() &&;

@@ -5,11 +5,13 @@
 // any thread may call.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "shell/permission.h"
 
 namespace hv::shell {
 
@@ -75,6 +77,11 @@ class Window {
   virtual Result<PhysicalPosition> outer_position() = 0;
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
+
+  // Asks the user, inside the window and out of the page's reach, the
+  // question with Allow and Deny; `answer` runs once, with Dismissed when the
+  // page or the window goes first.
+  virtual void prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) = 0;
 };
 
 }  // namespace hv::shell

@@ -74,6 +74,12 @@ void WebWindow::install_page_bridge(const std::vector<RemoteAccessRule>& rules,
                                          });
 }
 
+void WebWindow::install_permissions(std::shared_ptr<PermissionHandler> handler,
+                                    DesktopNotifications& notifications) {
+  permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), content_box(), std::move(handler),
+                                                   notifications, [this] { (void)focus(); });
+}
+
 void WebWindow::install_menu_bar(const Menu& menu, MenuBarActions actions) {
   GtkAccelGroup* accelerators = gtk_accel_group_new();
   gtk_window_add_accel_group(gtk_window(), accelerators);
@@ -136,6 +142,8 @@ void WebWindow::release() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
+  // Questions still open are answered now: their page is gone.
+  permissions_.reset();
   view_.reset();
   content_manager_.reset();
   window_.reset();
@@ -303,6 +311,11 @@ Result<std::optional<Monitor>> WebWindow::current_monitor() {
 
 Result<std::vector<Monitor>> WebWindow::available_monitors() {
   return live([&] { return all_monitors(gtk_widget_get_display(window_.get())); });
+}
+
+void WebWindow::prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) {
+  if (!permissions_) return answer(PromptAnswer::Dismissed);
+  permissions_->prompt(std::move(question), std::move(answer));
 }
 
 }  // namespace hv::shell::gtk

@@ -19,6 +19,7 @@
 #include "shell_gtk/bridge.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/menu_bar.h"
+#include "shell_gtk/page_permissions.h"
 
 namespace hv::shell::gtk {
 
@@ -57,6 +58,10 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void add_initialization_scripts();
   // Puts `menu` as a menu bar above the web view, with its accelerators.
   void install_menu_bar(const Menu& menu, MenuBarActions actions);
+  // Hands the page's permission requests to `handler`, its notifications to
+  // `notifications` (presenting this window on a click), and lets the
+  // handler prompt in this window.
+  void install_permissions(std::shared_ptr<PermissionHandler> handler, DesktopNotifications& notifications);
   // Carries out a native menu role that acts on the page or the window.
   void perform(NativeRole role);
   // Moves the window with the pointer, from the button press the web view
@@ -91,6 +96,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   Result<PhysicalPosition> outer_position() override;
   Result<std::optional<Monitor>> current_monitor() override;
   Result<std::vector<Monitor>> available_monitors() override;
+  void prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) override;
 
  private:
   static gboolean delete_event_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -122,6 +128,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   GtkWidget* box_ = nullptr;  // owned by window_
   GObjectPtr<WebKitWebView> view_;
   std::unique_ptr<PageBridge> bridge_;
+  std::unique_ptr<PagePermissions> permissions_;
   ButtonPress last_press_;
   bool fullscreen_ = false;  // what was asked for until the window manager reports
   std::atomic<bool> gone_{false};

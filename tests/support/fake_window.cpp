@@ -132,4 +132,9 @@ Result<std::vector<shell::Monitor>> FakeWindow::available_monitors() {
   return monitors;
 }
 
+void FakeWindow::prompt_permission(std::string question, std::function<void(shell::PromptAnswer)> answer) {
+  questions.push_back(std::move(question));
+  prompt_answers.push_back(std::move(answer));
+}
+
 }  // namespace hv::test

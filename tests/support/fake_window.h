@@ -4,6 +4,7 @@
 // fields, records every request, can sit on several monitors and can be told
 // to fail a given request or query.
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,6 +32,10 @@ class FakeWindow : public shell::Window {
   // Names of requests and queries ("show", "inner_size", ...) that fail.
   std::set<std::string> failing;
 
+  // The questions handed to prompt_permission, and their answer callbacks.
+  std::vector<std::string> questions;
+  std::vector<std::function<void(shell::PromptAnswer)>> prompt_answers;
+
   // Every request in order, e.g. "set_inner_size 800x600", "show".
   std::vector<std::string> calls() const;
   // Scripts handed to evaluate_script, in order; safe to read from any thread.
@@ -54,6 +59,7 @@ class FakeWindow : public shell::Window {
   Result<shell::PhysicalPosition> outer_position() override;
   Result<std::optional<shell::Monitor>> current_monitor() override;
   Result<std::vector<shell::Monitor>> available_monitors() override;
+  void prompt_permission(std::string question, std::function<void(shell::PromptAnswer)> answer) override;
 
  private:
   Result<void> request(const std::string& name, const std::string& detail = {});
