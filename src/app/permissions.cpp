@@ -108,15 +108,16 @@ void SitePermissions::answered(const std::string& key, const std::string& origin
     for (auto kind : kinds) {
       if (!remembers(kind, decision)) continue;
       if (auto saved = store_.remember(origin, std::string(permission_kind_name(kind)), decision); !saved) {
-        warn_("The permission answer for " + origin + " holds until the program ends, it could not be saved: " +
-              saved.error().message);
+        warn_("The permission answer for " + origin +
+              " holds until the program ends, it could not be saved: " + saved.error().message);
       }
     }
   }
   for (auto& respond : responders) respond(allowed);
 }
 
-shell::PermissionState SitePermissions::state(shell::Window& window, std::string_view origin, PermissionKind kind) {
+shell::PermissionState SitePermissions::state(shell::Window& window, std::string_view origin,
+                                              PermissionKind kind) {
   const auto lower = ascii_lower(origin);
   if (!may_ask(window.label(), lower)) return shell::PermissionState::Denied;
   auto decision = store_.find(lower, permission_kind_name(kind));
@@ -130,7 +131,8 @@ shell::NotificationOrigins SitePermissions::notification_origins() {
   for (auto& [origin, decision] : store_.all_of(permission_kind_name(PermissionKind::Notifications))) {
     // A host that is no longer configured keeps no allowance from an older build.
     const bool configured = std::ranges::any_of(rules_, [&](const RemoteAccessRule& rule) {
-      return std::ranges::any_of(rule.windows, [&](const std::string& label) { return may_ask(label, origin); });
+      return std::ranges::any_of(rule.windows,
+                                 [&](const std::string& label) { return may_ask(label, origin); });
     });
     if (decision == permissions::Decision::Allow && configured) {
       origins.allowed.push_back(origin);

@@ -25,20 +25,22 @@ std::string_view permission_kind_name(shell::PermissionKind kind);
 // The prompt's question, e.g. "localhost wants to use your camera and microphone".
 std::string permission_question(std::string_view origin, const std::vector<shell::PermissionKind>& kinds);
 
-class SitePermissions : public shell::PermissionHandler, public std::enable_shared_from_this<SitePermissions> {
+class SitePermissions : public shell::PermissionHandler,
+                        public std::enable_shared_from_this<SitePermissions> {
  public:
   // `warn` hears of answers that could not be written down.
   SitePermissions(std::vector<RemoteAccessRule> rules, permissions::Store store,
                   std::function<void(const std::string&)> warn);
 
   void request(shell::Window& window, shell::PermissionRequest request) override;
-  shell::PermissionState state(shell::Window& window, std::string_view origin, shell::PermissionKind kind) override;
+  shell::PermissionState state(shell::Window& window, std::string_view origin,
+                               shell::PermissionKind kind) override;
   shell::NotificationOrigins notification_origins() override;
 
  private:
   bool may_ask(std::string_view label, std::string_view origin) const;
-  void answered(const std::string& key, const std::string& origin, const std::vector<shell::PermissionKind>& kinds,
-                shell::PromptAnswer answer);
+  void answered(const std::string& key, const std::string& origin,
+                const std::vector<shell::PermissionKind>& kinds, shell::PromptAnswer answer);
 
   std::vector<RemoteAccessRule> rules_;
   permissions::Store store_;

@@ -43,7 +43,8 @@ Application::Application(ApplicationParts parts, Context context)
       web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)),
       notifications_(context_.settings.product_name.value_or(context_.settings.identifier)) {
   set_default_window_icon();
-  if (parts_.permission_handler) initialize_notification_permissions(web_context_.get(), parts_.permission_handler);
+  if (parts_.permission_handler)
+    initialize_notification_permissions(web_context_.get(), parts_.permission_handler);
 }
 
 Application::~Application() { close_all_windows(); }

@@ -108,9 +108,9 @@ void DesktopNotifications::send(std::uint64_t key) {
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   if (GVariant* icon = product_icon()) g_variant_builder_add(&hints, "{sv}", "image-data", icon);
   const char* body = webkit_notification_get_body(notification);
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0U, "",
-                                       webkit_notification_get_title(notification), body ? body : "", &actions,
-                                       &hints, -1);
+  GVariant* parameters =
+      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0U, "", webkit_notification_get_title(notification),
+                    body ? body : "", &actions, &hints, -1);
   g_dbus_connection_call(bus_.get(), kBusName, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), notify_done_cb,
                          new NotifyCall{this, key});
@@ -140,8 +140,8 @@ void DesktopNotifications::notify_done_cb(GObject* source, GAsyncResult* result,
   });
 }
 
-void DesktopNotifications::signal_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
-                                     GVariant* parameters, gpointer self) {
+void DesktopNotifications::signal_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                     const gchar* name, GVariant* parameters, gpointer self) {
   guard_callback("a notification server signal", [&] {
     auto& notifications = *static_cast<DesktopNotifications*>(self);
     std::uint32_t server_id = 0;
@@ -184,8 +184,8 @@ void DesktopNotifications::page_closed_cb(WebKitNotification* notification, gpoi
 
 void DesktopNotifications::close_on_server(std::uint32_t server_id) {
   g_dbus_connection_call(bus_.get(), kBusName, kPath, kInterface, "CloseNotification",
-                         g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
-                         nullptr);
+                         g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         nullptr, nullptr);
 }
 
 std::map<std::uint64_t, DesktopNotifications::Shown>::iterator DesktopNotifications::find_server_id(

@@ -46,8 +46,8 @@ std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
 
 std::optional<PermissionKind> kind_named(const char* name) {
   static constexpr std::pair<const char*, PermissionKind> kNames[] = {
-      {"notifications", PermissionKind::Notifications}, {"camera", PermissionKind::Camera},
-      {"microphone", PermissionKind::Microphone},       {"geolocation", PermissionKind::Geolocation},
+      {"notifications", PermissionKind::Notifications},   {"camera", PermissionKind::Camera},
+      {"microphone", PermissionKind::Microphone},         {"geolocation", PermissionKind::Geolocation},
       {"display-capture", PermissionKind::ScreenSharing}, {"clipboard-read", PermissionKind::ClipboardRead},
   };
   for (const auto& [known, kind] : kNames) {
@@ -88,13 +88,16 @@ struct NotificationStart {
 GList* origin_list(const std::vector<std::string>& origins) {
   GList* list = nullptr;
   for (const auto& origin : origins) {
-    if (auto* parsed = webkit_security_origin_new_for_uri(origin.c_str())) list = g_list_prepend(list, parsed);
+    if (auto* parsed = webkit_security_origin_new_for_uri(origin.c_str()))
+      list = g_list_prepend(list, parsed);
   }
   return g_list_reverse(list);
 }
 
 void free_origin_list(GList* list) {
-  g_list_free_full(list, [](gpointer origin) { webkit_security_origin_unref(static_cast<WebKitSecurityOrigin*>(origin)); });
+  g_list_free_full(list, [](gpointer origin) {
+    webkit_security_origin_unref(static_cast<WebKitSecurityOrigin*>(origin));
+  });
 }
 
 void initialize_notification_permissions_cb(WebKitWebContext* context, gpointer data) {
@@ -111,8 +114,8 @@ void initialize_notification_permissions_cb(WebKitWebContext* context, gpointer 
 }  // namespace
 
 PagePermissions::PagePermissions(Window& window, WebKitWebView* view, GtkBox* box,
-                                 std::shared_ptr<PermissionHandler> handler, DesktopNotifications& notifications,
-                                 std::function<void()> present)
+                                 std::shared_ptr<PermissionHandler> handler,
+                                 DesktopNotifications& notifications, std::function<void()> present)
     : window_(window),
       view_(retain(view)),
       handler_(std::move(handler)),
@@ -143,9 +146,9 @@ gboolean PagePermissions::permission_request_cb(WebKitWebView* view, WebKitPermi
     if (kinds.empty()) return FALSE;
     auto& permissions = *static_cast<PagePermissions*>(self);
     auto pending = std::make_shared<PendingRequest>(request);
-    permissions.handler_->request(
-        permissions.window_,
-        PermissionRequest{page_origin(view), std::move(kinds), [pending](bool allowed) { pending->answer(allowed); }});
+    permissions.handler_->request(permissions.window_,
+                                  PermissionRequest{page_origin(view), std::move(kinds),
+                                                    [pending](bool allowed) { pending->answer(allowed); }});
     return TRUE;
   });
 }
@@ -158,14 +161,16 @@ gboolean PagePermissions::query_permission_state_cb(WebKitWebView*, WebKitPermis
     auto& permissions = *static_cast<PagePermissions*>(self);
     const auto origin = origin_text(webkit_permission_state_query_get_security_origin(query));
     const auto state = permissions.handler_->state(permissions.window_, origin, *kind);
-    webkit_permission_state_query_finish(query, state == PermissionState::Granted  ? WEBKIT_PERMISSION_STATE_GRANTED
-                                                : state == PermissionState::Denied ? WEBKIT_PERMISSION_STATE_DENIED
-                                                                                   : WEBKIT_PERMISSION_STATE_PROMPT);
+    webkit_permission_state_query_finish(query,
+                                         state == PermissionState::Granted  ? WEBKIT_PERMISSION_STATE_GRANTED
+                                         : state == PermissionState::Denied ? WEBKIT_PERMISSION_STATE_DENIED
+                                                                            : WEBKIT_PERMISSION_STATE_PROMPT);
     return TRUE;
   });
 }
 
-gboolean PagePermissions::show_notification_cb(WebKitWebView*, WebKitNotification* notification, gpointer self) {
+gboolean PagePermissions::show_notification_cb(WebKitWebView*, WebKitNotification* notification,
+                                               gpointer self) {
   return guard_callback("showing a notification", [&]() -> gboolean {
     auto& permissions = *static_cast<PagePermissions*>(self);
     permissions.notifications_.show(notification, permissions.present_);
@@ -178,11 +183,13 @@ void PagePermissions::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpo
   guard_callback("a new page", [&] { static_cast<PagePermissions*>(self)->prompt_.dismiss_all(); });
 }
 
-void PagePermissions::web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+void PagePermissions::web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                                gpointer self) {
   guard_callback("a page that ended", [&] { static_cast<PagePermissions*>(self)->prompt_.dismiss_all(); });
 }
 
-void initialize_notification_permissions(WebKitWebContext* context, std::shared_ptr<PermissionHandler> handler) {
+void initialize_notification_permissions(WebKitWebContext* context,
+                                         std::shared_ptr<PermissionHandler> handler) {
   g_signal_connect_data(
       context, "initialize-notification-permissions", G_CALLBACK(initialize_notification_permissions_cb),
       new NotificationStart{std::move(handler)},

@@ -22,8 +22,9 @@ namespace hv::shell::gtk {
 class PagePermissions {
  public:
   // `window` owns this object and the web view; `notifications` outlives it.
-  PagePermissions(Window& window, WebKitWebView* view, GtkBox* box, std::shared_ptr<PermissionHandler> handler,
-                  DesktopNotifications& notifications, std::function<void()> present);
+  PagePermissions(Window& window, WebKitWebView* view, GtkBox* box,
+                  std::shared_ptr<PermissionHandler> handler, DesktopNotifications& notifications,
+                  std::function<void()> present);
   ~PagePermissions();
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;
@@ -49,6 +50,7 @@ class PagePermissions {
 
 // Answers the web context's start-up question for the notification decisions
 // the handler remembers, so that Notification.permission is right at once.
-void initialize_notification_permissions(WebKitWebContext* context, std::shared_ptr<PermissionHandler> handler);
+void initialize_notification_permissions(WebKitWebContext* context,
+                                         std::shared_ptr<PermissionHandler> handler);
 
 }  // namespace hv::shell::gtk

@@ -89,7 +89,8 @@ Store Store::open(std::filesystem::path dir, const std::function<void(const std:
   auto text = read_whole_file(path);
   if (!text) {
     std::error_code error;
-    if (std::filesystem::exists(path, error)) warn("The permission answers could not be read: " + text.error().message);
+    if (std::filesystem::exists(path, error))
+      warn("The permission answers could not be read: " + text.error().message);
     return Store(std::move(dir), {});
   }
   auto table = decode(*text);
@@ -100,8 +101,7 @@ Store Store::open(std::filesystem::path dir, const std::function<void(const std:
   if (std::rename(path.c_str(), aside.c_str()) == 0) {
     warn(what + "; it was moved to " + aside.string() + " and every site will be asked again");
   } else {
-    warn(what + " and could not be moved aside (" + error_text(errno) +
-         "); every site will be asked again");
+    warn(what + " and could not be moved aside (" + error_text(errno) + "); every site will be asked again");
   }
   return Store(std::move(dir), {});
 }
@@ -117,7 +117,8 @@ std::optional<Decision> Store::find(std::string_view origin, std::string_view ki
 std::vector<std::pair<std::string, Decision>> Store::all_of(std::string_view kind) const {
   std::vector<std::pair<std::string, Decision>> found;
   for (const auto& [origin, kinds] : table_) {
-    if (auto decision = kinds.find(kind); decision != kinds.end()) found.emplace_back(origin, decision->second);
+    if (auto decision = kinds.find(kind); decision != kinds.end())
+      found.emplace_back(origin, decision->second);
   }
   return found;
 }

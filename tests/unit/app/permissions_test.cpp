@@ -96,7 +96,8 @@ TEST_F(SitePermissionsTest, TheConfiguredHostAndTheOwnOriginAreAskedAndTheAnswer
   EXPECT_EQ(window_.questions.size(), 2u);
   EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Notifications),
             PermissionState::Granted);
-  EXPECT_EQ(permissions->state(window_, "lumo://localhost", PermissionKind::Geolocation), PermissionState::Denied);
+  EXPECT_EQ(permissions->state(window_, "lumo://localhost", PermissionKind::Geolocation),
+            PermissionState::Denied);
   // Per origin: another port of the same host is asked again.
   EXPECT_EQ(permissions->state(window_, "http://localhost:9999", PermissionKind::Notifications),
             PermissionState::Prompt);
@@ -111,7 +112,8 @@ TEST_F(SitePermissionsTest, ADismissedPromptDeniesWithoutRemembering) {
   ask(*permissions, "http://localhost:18081", {PermissionKind::Camera});
   window_.prompt_answers.at(0)(PromptAnswer::Dismissed);
   EXPECT_EQ(answers_[0], false);
-  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Camera), PermissionState::Prompt);
+  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Camera),
+            PermissionState::Prompt);
   ask(*permissions, "http://localhost:18081", {PermissionKind::Camera});
   EXPECT_EQ(window_.questions.size(), 2u);
 }
@@ -128,7 +130,8 @@ TEST_F(SitePermissionsTest, TheSameRequestWhileAskingWaitsForTheSameAnswer) {
   EXPECT_EQ(answers_[1], true);
   EXPECT_EQ(answers_[2], std::nullopt);
   // Each kind is remembered on its own.
-  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Camera), PermissionState::Granted);
+  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Camera),
+            PermissionState::Granted);
   ask(*permissions, "http://localhost:18081", {PermissionKind::Camera});
   EXPECT_EQ(answers_[3], true);
 }
@@ -176,10 +179,12 @@ TEST_F(SitePermissionsTest, AnAnswerThatCannotBeSavedStillHoldsAndIsReported) {
 }
 
 TEST(PermissionQuestionTest, NamesTheHostAndEveryKind) {
-  EXPECT_EQ(permission_question("http://[::1]:8080", {PermissionKind::Camera}), "[::1] wants to use your camera");
-  EXPECT_EQ(permission_question("https://mail.example", {PermissionKind::Notifications, PermissionKind::Microphone,
-                                                         PermissionKind::Geolocation}),
-            "mail.example wants to send you notifications, use your microphone and know your location");
+  EXPECT_EQ(permission_question("http://[::1]:8080", {PermissionKind::Camera}),
+            "[::1] wants to use your camera");
+  EXPECT_EQ(
+      permission_question("https://mail.example", {PermissionKind::Notifications, PermissionKind::Microphone,
+                                                   PermissionKind::Geolocation}),
+      "mail.example wants to send you notifications, use your microphone and know your location");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(PermissionFileTest, RejectsAnythingElseWithItsPlace) {
       {"", "EOF while parsing a value at line 1 column 0"},
       {"[]", "invalid type: sequence, expected an object of origins at line 1 column 1"},
       {R"({"o": "allow"})", "invalid type: string \"allow\", expected an object of permission kinds"},
-      {R"({"o": {"camera": "yes"}})", "invalid decision `yes`, expected `allow` or `deny` at line 1 column 22"},
+      {R"({"o": {"camera": "yes"}})",
+       "invalid decision `yes`, expected `allow` or `deny` at line 1 column 22"},
       {R"({"o": {"camera": true}})", "invalid type: boolean `true`, expected a string"},
       {R"({"o": {"camera": "allow", "camera": "deny"}})", "duplicate kind `camera` at line 1 column 34"},
       {R"({"o": {}, "o": {}})", "duplicate origin `o` at line 1 column 13"},
@@ -99,7 +100,8 @@ TEST_F(PermissionStoreTest, ADamagedFileIsSetAsideWithAMessage) {
   auto store = open();
   EXPECT_EQ(store.find("http://localhost", "camera"), std::nullopt);
   ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_NE(warnings_[0].find("is damaged (EOF while parsing an object at line 1 column 39)"), std::string::npos)
+  EXPECT_NE(warnings_[0].find("is damaged (EOF while parsing an object at line 1 column 39)"),
+            std::string::npos)
       << warnings_[0];
   EXPECT_NE(warnings_[0].find("moved to " + (dir() / "permissions.json.damaged").string()), std::string::npos)
       << warnings_[0];
