@@ -53,9 +53,11 @@ void PermissionPrompt::show_first() {
 
 void PermissionPrompt::hide() {
   if (!bar_) return;
-  const bool had_focus = gtk_widget_is_focus(deny_) || gtk_container_get_focus_child(GTK_CONTAINER(bar_));
+  GtkWidget* toplevel = gtk_widget_get_toplevel(bar_);
+  GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
   gtk_widget_hide(bar_);
-  if (had_focus) gtk_widget_grab_focus(view_);
+  // The keyboard goes back to the page it was taken from.
+  if (focus && gtk_widget_is_ancestor(focus, bar_)) gtk_widget_grab_focus(view_);
 }
 
 void PermissionPrompt::response_cb(GtkInfoBar*, gint response, gpointer self) {

@@ -76,8 +76,12 @@ void WebWindow::install_page_bridge(const std::vector<RemoteAccessRule>& rules,
 
 void WebWindow::install_permissions(std::shared_ptr<PermissionHandler> handler,
                                     DesktopNotifications& notifications) {
+  // A notification may be clicked after this window is gone.
+  auto present = [weak = weak_from_this()] {
+    if (auto window = weak.lock()) (void)window->focus();
+  };
   permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), content_box(), std::move(handler),
-                                                   notifications, [this] { (void)focus(); });
+                                                   notifications, std::move(present));
 }
 
 void WebWindow::install_menu_bar(const Menu& menu, MenuBarActions actions) {
