@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,12 +18,14 @@
 #include "app/crash_recovery.h"
 #include "app/invoke.h"
 #include "app/menu.h"
+#include "app/permissions.h"
 #include "app/startup.h"
 #include "app/web_download.h"
 #include "app/window.h"
 #include "base/fatal.h"
 #include "services/http/client.h"
 #include "services/pending_file.h"
+#include "services/permissions/store.h"
 #include "services/task_pool.h"
 #include "services/window_state/add_on.h"
 #include "shell/app_id.h"
@@ -51,6 +54,8 @@ void on_window_event(shell::WindowEvent& event, CrashRecovery& recovery) {
   }
   event.prevent_close = true;
 }
+
+void warn(const std::string& message) { std::fprintf(stderr, "harbovane: %s\n", message.c_str()); }
 
 // Another launch of the program asks for the window: de-minimised, raised
 // and focused.
@@ -91,7 +96,7 @@ std::optional<int> answer_command_line(std::span<char*> argv, const ShellSetting
 int run_app(std::span<char*> argv) {
   auto [config, settings] = get_lumo_config();
   if (auto status = answer_command_line(argv, settings)) return *status;
-  get_data_dir(settings);
+  const auto data_dir = get_data_dir(settings);
 
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
   http::CurlClient http;
@@ -118,7 +123,9 @@ int run_app(std::span<char*> argv) {
         if (auto dir = app.download_dir()) tasks.spawn([dir = *dir] { PendingFile::remove_abandoned(dir); });
       })
       .on_window_event([&recovery](shell::WindowEvent& event) { on_window_event(event, recovery); })
-      .on_activate(present_main_window);
+      .on_activate(present_main_window)
+      .permissions(std::make_shared<SitePermissions>(settings.remote_access,
+                                                     permissions::Store::open(data_dir, warn), warn));
   auto id = application_id(settings);
   shell::Context context{.settings = std::move(settings), .application_id = std::move(id)};
   if (auto ran = shell::gtk::run(std::move(builder).build(), std::move(context)); !ran) {

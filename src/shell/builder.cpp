@@ -97,6 +97,11 @@ ApplicationBuilder& ApplicationBuilder::on_activate(std::function<void(App&)> ha
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::permissions(std::shared_ptr<PermissionHandler> handler) {
+  parts_.permission_handler = std::move(handler);
+  return *this;
+}
+
 ApplicationParts ApplicationBuilder::build() && { return std::move(parts_); }
 
 }  // namespace hv::shell

@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "shell/app.h"
 #include "shell/menu.h"
+#include "shell/permission.h"
 #include "shell/settings.h"
 #include "shell/web_download.h"
 #include "shell/window.h"
@@ -79,6 +80,7 @@ struct ApplicationParts {
   // The desktop asks the running program to come forward: another launch of
   // the same application. Main thread.
   std::function<void(App&)> activate_handler;
+  std::shared_ptr<PermissionHandler> permission_handler;  // none: every request is denied
 };
 
 // What the shell is run with: the settings it reads itself.
@@ -103,6 +105,7 @@ class ApplicationBuilder {
   ApplicationBuilder& on_window_event(std::function<void(WindowEvent&)> handler);
   ApplicationBuilder& on_web_download(WebDownloadHandler handler);
   ApplicationBuilder& on_activate(std::function<void(App&)> handler);
+  ApplicationBuilder& permissions(std::shared_ptr<PermissionHandler> handler);
 
   // What was registered, for a shell implementation's run function.
   ApplicationParts build() &&;

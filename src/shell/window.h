@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "shell/permission.h"
 #include "shell/transfer.h"
 
 namespace hv::shell {
@@ -112,6 +113,11 @@ class Window {
   // Puts a native view with `message` and a Reload button in place of the
   // page until the page is loaded again.
   virtual Result<void> show_error_view(std::string message) = 0;
+
+  // Asks the user, inside the window and out of the page's reach, the
+  // question with Allow and Deny; `answer` runs once, with Dismissed when the
+  // page or the window goes first.
+  virtual void prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) = 0;
 };
 
 }  // namespace hv::shell

@@ -42,9 +42,12 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
       web_context_(create_web_context(context_.settings.identifier, context_.ephemeral_website_data
                                                                         ? WebsiteData::Ephemeral
                                                                         : WebsiteData::Persistent)),
-      web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)) {
+      web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)),
+      notifications_(context_.settings.product_name.value_or(context_.settings.identifier)) {
   set_default_window_icon();
   if (registered_) g_signal_connect(registered_.get(), "activate", G_CALLBACK(activate_cb), this);
+  if (parts_.permission_handler)
+    initialize_notification_permissions(web_context_.get(), parts_.permission_handler);
 }
 
 Application::~Application() {
@@ -115,6 +118,7 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   window->add_initialization_scripts();
   window->follow_page_title(context_.settings.product_name.value_or(context_.settings.identifier));
   install_menu_bar(window);
+  if (parts_.permission_handler) window->install_permissions(parts_.permission_handler, notifications_);
   {
     std::lock_guard lock(mutex_);
     windows_.emplace(window->label(), window);

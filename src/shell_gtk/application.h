@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/builder.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/notifications.h"
 #include "shell_gtk/web_downloads.h"
 #include "shell_gtk/web_window.h"
 
@@ -53,6 +54,7 @@ class Application : public App {
   GObjectPtr<GApplication> registered_;
   GObjectPtr<WebKitWebContext> web_context_;
   WebDownloads web_downloads_;
+  DesktopNotifications notifications_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
   bool running_ = false;  // main thread only

@@ -87,6 +87,16 @@ void WebWindow::install_page_bridge(const std::vector<RemoteAccessRule>& rules,
                                          });
 }
 
+void WebWindow::install_permissions(std::shared_ptr<PermissionHandler> handler,
+                                    DesktopNotifications& notifications) {
+  // A notification may be clicked after this window is gone.
+  auto present = [weak = weak_from_this()] {
+    if (auto window = weak.lock()) (void)window->focus();
+  };
+  permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), content_box(), std::move(handler),
+                                                   notifications, std::move(present));
+}
+
 void WebWindow::install_menu_bar(const Menu& menu, MenuBarActions actions) {
   GtkAccelGroup* accelerators = gtk_accel_group_new();
   gtk_window_add_accel_group(gtk_window(), accelerators);
@@ -173,6 +183,8 @@ void WebWindow::release() {
   printing_.reset();
   find_bar_.reset();
   crash_view_.reset();
+  // Questions still open are answered now: their page is gone.
+  permissions_.reset();
   view_.reset();
   content_manager_.reset();
   window_.reset();
@@ -397,6 +409,11 @@ Result<void> WebWindow::show_toast(std::string message) {
 
 Result<void> WebWindow::show_error_view(std::string message) {
   return live([&] { crash_view_->show_error_view(message); });
+}
+
+void WebWindow::prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) {
+  if (!permissions_) return answer(PromptAnswer::Dismissed);
+  permissions_->prompt(std::move(question), std::move(answer));
 }
 
 }  // namespace hv::shell::gtk

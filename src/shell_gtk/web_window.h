@@ -23,6 +23,7 @@
 #include "shell_gtk/find_bar.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/menu_bar.h"
+#include "shell_gtk/page_permissions.h"
 #include "shell_gtk/printing.h"
 
 namespace hv::shell::gtk {
@@ -64,6 +65,10 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void add_initialization_scripts();
   // Puts `menu` as a menu bar above the web view, with its accelerators.
   void install_menu_bar(const Menu& menu, MenuBarActions actions);
+  // Hands the page's permission requests to `handler`, its notifications to
+  // `notifications` (presenting this window on a click), and lets the
+  // handler prompt in this window.
+  void install_permissions(std::shared_ptr<PermissionHandler> handler, DesktopNotifications& notifications);
   // Carries out a native menu role that acts on the page or the window.
   void perform(NativeRole role);
   // Moves the window with the pointer, from the button press the web view
@@ -110,6 +115,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   Result<void> reload() override;
   Result<void> show_toast(std::string message) override;
   Result<void> show_error_view(std::string message) override;
+  void prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) override;
 
  private:
   static gboolean delete_event_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -149,6 +155,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<CrashView> crash_view_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<Printing> printing_;
+  std::unique_ptr<PagePermissions> permissions_;
   ButtonPress last_press_;
   std::string start_uri_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title

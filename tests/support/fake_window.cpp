@@ -177,4 +177,9 @@ Result<void> FakeWindow::show_toast(std::string message) { return request("show_
 
 Result<void> FakeWindow::show_error_view(std::string message) { return request("show_error_view", message); }
 
+void FakeWindow::prompt_permission(std::string question, std::function<void(shell::PromptAnswer)> answer) {
+  questions.push_back(std::move(question));
+  prompt_answers.push_back(std::move(answer));
+}
+
 }  // namespace hv::test

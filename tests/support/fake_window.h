@@ -5,6 +5,7 @@
 // to fail a given request or query.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -45,6 +46,10 @@ class FakeWindow : public shell::Window {
   // Names of requests and queries ("show", "inner_size", ...) that fail.
   std::set<std::string> failing;
 
+  // The questions handed to prompt_permission, and their answer callbacks.
+  std::vector<std::string> questions;
+  std::vector<std::function<void(shell::PromptAnswer)>> prompt_answers;
+
   // Every request in order, e.g. "set_inner_size 800x600", "show".
   std::vector<std::string> calls() const;
   // Scripts handed to evaluate_script, in order; safe to read from any thread.
@@ -78,6 +83,8 @@ class FakeWindow : public shell::Window {
   Result<void> reload() override;
   Result<void> show_toast(std::string message) override;
   Result<void> show_error_view(std::string message) override;
+
+  void prompt_permission(std::string question, std::function<void(shell::PromptAnswer)> answer) override;
 
  private:
   Result<void> request(const std::string& name, const std::string& detail = {});

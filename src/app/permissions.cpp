@@ -1,0 +1,146 @@
+#include "app/permissions.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/ascii.h"
+#include "shell/bridge_access.h"
+
+namespace hv {
+namespace {
+
+using shell::PermissionKind;
+
+// "scheme://host[:port]" -> "host"; the brackets of an IPv6 address stay.
+std::string_view origin_host(std::string_view origin) {
+  auto separator = origin.find("://");
+  std::string_view host = separator == std::string_view::npos ? origin : origin.substr(separator + 3);
+  if (!host.empty() && host.front() == '[') return host.substr(0, host.find(']') + 1);
+  return host.substr(0, host.rfind(':'));
+}
+
+bool has(const std::vector<PermissionKind>& kinds, PermissionKind kind) {
+  return std::ranges::find(kinds, kind) != kinds.end();
+}
+
+// A screen is shared for one request at a time, as browsers do: an allowance
+// kept for later would let the page watch the screen whenever it likes.
+bool remembers(PermissionKind kind, permissions::Decision decision) {
+  return kind != PermissionKind::ScreenSharing || decision == permissions::Decision::Deny;
+}
+
+}  // namespace
+
+std::string_view permission_kind_name(PermissionKind kind) {
+  switch (kind) {
+    case PermissionKind::Notifications: return "notifications";
+    case PermissionKind::Camera: return "camera";
+    case PermissionKind::Microphone: return "microphone";
+    case PermissionKind::ScreenSharing: return "screen-sharing";
+    case PermissionKind::Geolocation: return "geolocation";
+    case PermissionKind::ClipboardRead: return "clipboard-read";
+  }
+  return "unknown";
+}
+
+std::string permission_question(std::string_view origin, const std::vector<PermissionKind>& kinds) {
+  std::vector<std::string> wants;
+  if (has(kinds, PermissionKind::Notifications)) wants.push_back("send you notifications");
+  if (has(kinds, PermissionKind::Camera) && has(kinds, PermissionKind::Microphone)) {
+    wants.push_back("use your camera and microphone");
+  } else if (has(kinds, PermissionKind::Camera)) {
+    wants.push_back("use your camera");
+  } else if (has(kinds, PermissionKind::Microphone)) {
+    wants.push_back("use your microphone");
+  }
+  if (has(kinds, PermissionKind::ScreenSharing)) wants.push_back("share your screen");
+  if (has(kinds, PermissionKind::Geolocation)) wants.push_back("know your location");
+  if (has(kinds, PermissionKind::ClipboardRead)) wants.push_back("read your clipboard");
+  std::string question = std::string(origin_host(origin)) + " wants to ";
+  for (std::size_t i = 0; i < wants.size(); ++i) {
+    if (i > 0) question += i + 1 == wants.size() ? " and " : ", ";
+    question += wants[i];
+  }
+  return question;
+}
+
+SitePermissions::SitePermissions(std::vector<RemoteAccessRule> rules, permissions::Store store,
+                                 std::function<void(const std::string&)> warn)
+    : rules_(std::move(rules)), store_(std::move(store)), warn_(std::move(warn)) {}
+
+bool SitePermissions::may_ask(std::string_view label, std::string_view origin) const {
+  return shell::bridge_call_allowed(rules_, label, origin);
+}
+
+void SitePermissions::request(shell::Window& window, shell::PermissionRequest request) {
+  const auto origin = ascii_lower(request.origin);
+  if (request.kinds.empty() || !may_ask(window.label(), origin)) return request.respond(false);
+  bool all_allowed = true;
+  for (auto kind : request.kinds) {
+    auto decision = store_.find(origin, permission_kind_name(kind));
+    if (decision == permissions::Decision::Deny) return request.respond(false);
+    if (decision != permissions::Decision::Allow || !remembers(kind, *decision)) all_allowed = false;
+  }
+  if (all_allowed) return request.respond(true);
+
+  auto kinds = request.kinds;
+  std::ranges::sort(kinds);
+  std::string key = window.label() + '\n' + origin;
+  for (auto kind : kinds) key += '\n' + std::string(permission_kind_name(kind));
+  auto& waiting = waiting_[key];
+  waiting.push_back(std::move(request.respond));
+  if (waiting.size() > 1) return;
+  window.prompt_permission(permission_question(origin, kinds),
+                           [weak = weak_from_this(), key, origin, kinds](shell::PromptAnswer answer) {
+                             if (auto self = weak.lock()) self->answered(key, origin, kinds, answer);
+                           });
+}
+
+void SitePermissions::answered(const std::string& key, const std::string& origin,
+                               const std::vector<PermissionKind>& kinds, shell::PromptAnswer answer) {
+  auto found = waiting_.find(key);
+  if (found == waiting_.end()) return;
+  auto responders = std::move(found->second);
+  waiting_.erase(found);
+  const bool allowed = answer == shell::PromptAnswer::Allow;
+  if (answer != shell::PromptAnswer::Dismissed) {
+    const auto decision = allowed ? permissions::Decision::Allow : permissions::Decision::Deny;
+    for (auto kind : kinds) {
+      if (!remembers(kind, decision)) continue;
+      if (auto saved = store_.remember(origin, std::string(permission_kind_name(kind)), decision); !saved) {
+        warn_("The permission answer for " + origin +
+              " holds until the program ends, it could not be saved: " + saved.error().message);
+      }
+    }
+  }
+  for (auto& respond : responders) respond(allowed);
+}
+
+shell::PermissionState SitePermissions::state(shell::Window& window, std::string_view origin,
+                                              PermissionKind kind) {
+  const auto lower = ascii_lower(origin);
+  if (!may_ask(window.label(), lower)) return shell::PermissionState::Denied;
+  auto decision = store_.find(lower, permission_kind_name(kind));
+  if (!decision || !remembers(kind, *decision)) return shell::PermissionState::Prompt;
+  return *decision == permissions::Decision::Allow ? shell::PermissionState::Granted
+                                                   : shell::PermissionState::Denied;
+}
+
+shell::NotificationOrigins SitePermissions::notification_origins() {
+  shell::NotificationOrigins origins;
+  for (auto& [origin, decision] : store_.all_of(permission_kind_name(PermissionKind::Notifications))) {
+    // A host that is no longer configured keeps no allowance from an older build.
+    const bool configured = std::ranges::any_of(rules_, [&](const RemoteAccessRule& rule) {
+      return std::ranges::any_of(rule.windows,
+                                 [&](const std::string& label) { return may_ask(label, origin); });
+    });
+    if (decision == permissions::Decision::Allow && configured) {
+      origins.allowed.push_back(origin);
+    } else {
+      origins.denied.push_back(origin);
+    }
+  }
+  return origins;
+}
+
+}  // namespace hv

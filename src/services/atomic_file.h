@@ -1,0 +1,23 @@
+#pragma once
+
+// Small state files that are read whole and replaced in one step, so that a
+// crash or a full disk leaves either the old file or the new one, never half.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace hv {
+
+// The whole content of `path`, a regular file of at most 1 MiB; anything
+// else is an error, found without blocking.
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Writes `bytes` as `dir`/`name`, creating `dir` with any missing parents: a
+// temporary file beside the target is flushed to disk and renamed over it,
+// then the directory is flushed so that the rename lasts.
+Result<void> replace_file(const std::filesystem::path& dir, std::string_view name, std::string_view bytes);
+
+}  // namespace hv

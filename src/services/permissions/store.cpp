@@ -1,0 +1,131 @@
+#include "services/permissions/store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "base/fd.h"
+#include "base/json/reader.h"
+#include "services/atomic_file.h"
+
+namespace hv::permissions {
+namespace {
+
+constexpr std::string_view kAllow = "allow";
+constexpr std::string_view kDeny = "deny";
+
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (char raw : text) {
+    const auto c = static_cast<unsigned char>(raw);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+void read_kinds(json::Reader& reader, std::map<std::string, Decision, std::less<>>& kinds) {
+  if (!reader.begin_object("an object of permission kinds")) return;
+  json::Key key;
+  while (reader.next_key(key)) {
+    std::string kind(key.name);
+    if (kinds.count(kind) != 0) reader.fail("duplicate kind `" + kind + "`", key.end);
+    auto value = reader.read_string();
+    if (reader.failed()) return;
+    if (value != kAllow && value != kDeny) {
+      reader.fail("invalid decision `" + value + "`, expected `allow` or `deny`", reader.offset());
+      return;
+    }
+    kinds.emplace(std::move(kind), value == kAllow ? Decision::Allow : Decision::Deny);
+  }
+}
+
+void read_table(json::Reader& reader, Table& table) {
+  if (!reader.begin_object("an object of origins")) return;
+  json::Key key;
+  while (reader.next_key(key)) {
+    std::string origin(key.name);
+    if (table.count(origin) != 0) reader.fail("duplicate origin `" + origin + "`", key.end);
+    read_kinds(reader, table[origin]);
+  }
+}
+
+}  // namespace
+
+std::string encode(const Table& table) {
+  std::string out = "{";
+  const char* origin_separator = "\n  ";
+  for (const auto& [origin, kinds] : table) {
+    out += origin_separator;
+    origin_separator = ",\n  ";
+    append_quoted(out, origin);
+    out += ": {";
+    const char* kind_separator = "";
+    for (const auto& [kind, decision] : kinds) {
+      out += kind_separator;
+      kind_separator = ", ";
+      append_quoted(out, kind);
+      out += ": ";
+      append_quoted(out, decision == Decision::Allow ? kAllow : kDeny);
+    }
+    out += "}";
+  }
+  out += table.empty() ? "}\n" : "\n}\n";
+  return out;
+}
+
+Result<Table> decode(std::string_view text) { return json::decode<Table>(text, read_table); }
+
+Store Store::open(std::filesystem::path dir, const std::function<void(const std::string&)>& warn) {
+  const auto path = dir / kFileName;
+  auto text = read_whole_file(path);
+  if (!text) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
+      warn("The permission answers could not be read: " + text.error().message);
+    return Store(std::move(dir), {});
+  }
+  auto table = decode(*text);
+  if (table) return Store(std::move(dir), std::move(*table));
+  auto aside = path;
+  aside += ".damaged";
+  std::string what = "The permission file " + path.string() + " is damaged (" + table.error().message + ")";
+  if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    warn(what + "; it was moved to " + aside.string() + " and every site will be asked again");
+  } else {
+    warn(what + " and could not be moved aside (" + error_text(errno) + "); every site will be asked again");
+  }
+  return Store(std::move(dir), {});
+}
+
+std::optional<Decision> Store::find(std::string_view origin, std::string_view kind) const {
+  auto kinds = table_.find(origin);
+  if (kinds == table_.end()) return std::nullopt;
+  auto found = kinds->second.find(kind);
+  if (found == kinds->second.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::pair<std::string, Decision>> Store::all_of(std::string_view kind) const {
+  std::vector<std::pair<std::string, Decision>> found;
+  for (const auto& [origin, kinds] : table_) {
+    if (auto decision = kinds.find(kind); decision != kinds.end())
+      found.emplace_back(origin, decision->second);
+  }
+  return found;
+}
+
+Result<void> Store::remember(const std::string& origin, const std::string& kind, Decision decision) {
+  table_[origin][kind] = decision;
+  return replace_file(dir_, kFileName, encode(table_));
+}
+
+}  // namespace hv::permissions

@@ -1,0 +1,60 @@
+#pragma once
+
+// What a page may ask of the desktop, and how the program answers: the shell
+// turns the web view's permission requests and permission-state queries into
+// calls on a PermissionHandler, and shows the prompts the handler asks for.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hv::shell {
+
+class Window;
+
+enum class PermissionKind {
+  Notifications,
+  Camera,
+  Microphone,
+  ScreenSharing,
+  Geolocation,
+  ClipboardRead,
+};
+
+enum class PermissionState { Granted, Denied, Prompt };
+
+// One request of a page: camera and microphone asked for together come as one
+// request of two kinds.
+struct PermissionRequest {
+  std::string origin;  // "scheme://host[:port]" of the page
+  std::vector<PermissionKind> kinds;
+  // Answers the page; main thread, at most once. A request dropped unanswered
+  // is denied.
+  std::function<void(bool allowed)> respond;
+};
+
+// The user's answer to a prompt; Dismissed when the page went away first.
+enum class PromptAnswer { Allow, Deny, Dismissed };
+
+// Origins whose notification permission the shell tells the web view at start.
+struct NotificationOrigins {
+  std::vector<std::string> allowed;
+  std::vector<std::string> denied;
+};
+
+// The program's side of permissions; every member runs on the main thread.
+class PermissionHandler {
+ public:
+  virtual ~PermissionHandler() = default;
+
+  // Decides a page's request, now or after a prompt.
+  virtual void request(Window& window, PermissionRequest request) = 0;
+  // What navigator.permissions.query and Notification.permission report.
+  virtual PermissionState state(Window& window, std::string_view origin, PermissionKind kind) = 0;
+  // The remembered notification decisions, asked once before the first page.
+  virtual NotificationOrigins notification_origins() = 0;
+};
+
+}  // namespace hv::shell

@@ -1,0 +1,60 @@
+#pragma once
+
+// Web notifications as desktop notifications: sent to the session's
+// notification server over D-Bus with the product's name and icon. A click
+// presents the page's window and reaches the page's onclick; a notification
+// closed on the desktop reaches its onclose.
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell_gtk/gobject_ptr.h"
+
+namespace hv::shell::gtk {
+
+class DesktopNotifications {
+ public:
+  explicit DesktopNotifications(std::string app_name);
+  ~DesktopNotifications();
+  DesktopNotifications(const DesktopNotifications&) = delete;
+  DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+  // Shows the page's notification; `present` brings its window forward when
+  // the notification is clicked. The session bus is reached only now, so a
+  // program whose pages never notify never connects.
+  void show(WebKitNotification* notification, std::function<void()> present);
+
+ private:
+  struct Shown {
+    GObjectPtr<WebKitNotification> notification;
+    std::function<void()> present;
+    std::uint32_t server_id = 0;  // 0 until the server has answered
+  };
+
+  static void bus_ready_cb(GObject* source, GAsyncResult* result, gpointer self);
+  static void notify_done_cb(GObject* source, GAsyncResult* result, gpointer data);
+  static void signal_cb(GDBusConnection* connection, const gchar* sender, const gchar* path,
+                        const gchar* interface, const gchar* name, GVariant* parameters, gpointer self);
+  static void page_closed_cb(WebKitNotification* notification, gpointer self);
+
+  void send(std::uint64_t key);
+  void close_on_server(std::uint32_t server_id);
+  std::map<std::uint64_t, Shown>::iterator find_server_id(std::uint32_t server_id);
+
+  std::string app_name_;
+  GObjectPtr<GCancellable> cancellable_;
+  GObjectPtr<GDBusConnection> bus_;
+  bool connecting_ = false;
+  guint subscription_ = 0;
+  std::uint64_t next_key_ = 1;
+  std::map<std::uint64_t, Shown> shown_;  // by our own key, in order
+  std::vector<std::uint64_t> waiting_for_bus_;
+};
+
+}  // namespace hv::shell::gtk

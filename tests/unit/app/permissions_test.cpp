@@ -1,0 +1,191 @@
+// Who may ask for what, when the user is asked, and what is remembered; driven
+// with a fake window that records the prompts.
+
+#include "app/permissions.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fake_window.h"
+#include "support/temp_home.h"
+
+namespace hv {
+namespace {
+
+using shell::PermissionKind;
+using shell::PermissionState;
+using shell::PromptAnswer;
+
+class SitePermissionsTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<SitePermissions> make() {
+    return std::make_shared<SitePermissions>(
+        std::vector<RemoteAccessRule>{{"http", "localhost", {"lumo"}, true}},
+        permissions::Store::open(home_.path(), [this](const std::string& m) { warnings_.push_back(m); }),
+        [this](const std::string& m) { warnings_.push_back(m); });
+  }
+
+  // Sends a request; the answer lands in `answers` when it comes.
+  void ask(SitePermissions& permissions, const std::string& origin, std::vector<PermissionKind> kinds,
+           shell::Window* window = nullptr) {
+    const auto index = answers_.size();
+    answers_.emplace_back();
+    permissions.request(window ? *window : window_,
+                        shell::PermissionRequest{origin, std::move(kinds),
+                                                 [this, index](bool allowed) { answers_[index] = allowed; }});
+  }
+
+  test::TempHome home_;
+  test::FakeWindow window_{"lumo"};
+  std::vector<std::optional<bool>> answers_;
+  std::vector<std::string> warnings_;
+};
+
+TEST_F(SitePermissionsTest, PagesOfOtherHostsAreDeniedWithoutAPrompt) {
+  auto permissions = make();
+  test::FakeWindow other_window("other");
+  struct Case {
+    std::string origin;
+    shell::Window* window;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:18082", nullptr},
+      {"https://localhost", nullptr},  // not the rule's scheme
+      {"http://localhost.evil.example", nullptr},
+      {"null", nullptr},
+      {"", nullptr},
+      {"http://localhost:18081", &other_window},  // a window the rule does not name
+  };
+  for (const auto& c : cases) {
+    ask(*permissions, c.origin, {PermissionKind::Notifications}, c.window);
+    EXPECT_EQ(answers_.back(), false) << c.origin;
+    EXPECT_EQ(permissions->state(c.window ? *c.window : window_, c.origin, PermissionKind::Notifications),
+              PermissionState::Denied)
+        << c.origin;
+  }
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_TRUE(other_window.questions.empty());
+}
+
+TEST_F(SitePermissionsTest, TheConfiguredHostAndTheOwnOriginAreAskedAndTheAnswerRemembered) {
+  {
+    auto permissions = make();
+    ask(*permissions, "http://localhost:18081", {PermissionKind::Notifications});
+    ask(*permissions, "lumo://localhost", {PermissionKind::Geolocation});
+    ASSERT_EQ(window_.questions, (std::vector<std::string>{"localhost wants to send you notifications",
+                                                           "localhost wants to know your location"}));
+    EXPECT_EQ(answers_[0], std::nullopt);
+    EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Notifications),
+              PermissionState::Prompt);
+    window_.prompt_answers[0](PromptAnswer::Allow);
+    window_.prompt_answers[1](PromptAnswer::Deny);
+    EXPECT_EQ(answers_[0], true);
+    EXPECT_EQ(answers_[1], false);
+  }
+  // A new run answers from the file, without a prompt.
+  auto permissions = make();
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Notifications});
+  ask(*permissions, "lumo://localhost", {PermissionKind::Geolocation});
+  EXPECT_EQ(answers_[2], true);
+  EXPECT_EQ(answers_[3], false);
+  EXPECT_EQ(window_.questions.size(), 2u);
+  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Notifications),
+            PermissionState::Granted);
+  EXPECT_EQ(permissions->state(window_, "lumo://localhost", PermissionKind::Geolocation),
+            PermissionState::Denied);
+  // Per origin: another port of the same host is asked again.
+  EXPECT_EQ(permissions->state(window_, "http://localhost:9999", PermissionKind::Notifications),
+            PermissionState::Prompt);
+  auto origins = permissions->notification_origins();
+  EXPECT_EQ(origins.allowed, std::vector<std::string>{"http://localhost:18081"});
+  EXPECT_TRUE(origins.denied.empty());
+  EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(SitePermissionsTest, ADismissedPromptDeniesWithoutRemembering) {
+  auto permissions = make();
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Camera});
+  window_.prompt_answers.at(0)(PromptAnswer::Dismissed);
+  EXPECT_EQ(answers_[0], false);
+  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Camera),
+            PermissionState::Prompt);
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Camera});
+  EXPECT_EQ(window_.questions.size(), 2u);
+}
+
+TEST_F(SitePermissionsTest, TheSameRequestWhileAskingWaitsForTheSameAnswer) {
+  auto permissions = make();
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Camera, PermissionKind::Microphone});
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Microphone, PermissionKind::Camera});
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Microphone});
+  ASSERT_EQ(window_.questions, (std::vector<std::string>{"localhost wants to use your camera and microphone",
+                                                         "localhost wants to use your microphone"}));
+  window_.prompt_answers[0](PromptAnswer::Allow);
+  EXPECT_EQ(answers_[0], true);
+  EXPECT_EQ(answers_[1], true);
+  EXPECT_EQ(answers_[2], std::nullopt);
+  // Each kind is remembered on its own.
+  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Camera),
+            PermissionState::Granted);
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Camera});
+  EXPECT_EQ(answers_[3], true);
+}
+
+TEST_F(SitePermissionsTest, OneRememberedDenialDeniesARequestOfSeveralKinds) {
+  auto permissions = make();
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Microphone});
+  window_.prompt_answers[0](PromptAnswer::Deny);
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Camera, PermissionKind::Microphone});
+  EXPECT_EQ(answers_[1], false);
+  EXPECT_EQ(window_.questions.size(), 1u);
+}
+
+TEST_F(SitePermissionsTest, AnAllowanceToShareTheScreenHoldsForOneRequest) {
+  auto permissions = make();
+  ask(*permissions, "http://localhost:18081", {PermissionKind::ScreenSharing});
+  window_.prompt_answers[0](PromptAnswer::Allow);
+  EXPECT_EQ(answers_[0], true);
+  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::ScreenSharing),
+            PermissionState::Prompt);
+  ask(*permissions, "http://localhost:18081", {PermissionKind::ScreenSharing});
+  ASSERT_EQ(window_.questions.size(), 2u);
+  EXPECT_EQ(window_.questions[1], "localhost wants to share your screen");
+  window_.prompt_answers[1](PromptAnswer::Deny);
+  ask(*permissions, "http://localhost:18081", {PermissionKind::ScreenSharing});
+  EXPECT_EQ(answers_[2], false);
+  EXPECT_EQ(window_.questions.size(), 2u);
+}
+
+TEST_F(SitePermissionsTest, AnAnswerThatCannotBeSavedStillHoldsAndIsReported) {
+  // The data directory lies below a plain file, so nothing can be written.
+  std::ofstream(home_.path() / "file") << "";
+  auto permissions = std::make_shared<SitePermissions>(
+      std::vector<RemoteAccessRule>{{"http", "localhost", {"lumo"}, true}},
+      permissions::Store::open(home_.path() / "file" / "data", [](const std::string&) {}),
+      [this](const std::string& m) { warnings_.push_back(m); });
+  ask(*permissions, "http://localhost:18081", {PermissionKind::ClipboardRead});
+  ASSERT_EQ(window_.questions, std::vector<std::string>{"localhost wants to read your clipboard"});
+  window_.prompt_answers[0](PromptAnswer::Allow);
+  EXPECT_EQ(answers_[0], true);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("http://localhost:18081"), std::string::npos) << warnings_[0];
+  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::ClipboardRead),
+            PermissionState::Granted);
+}
+
+TEST(PermissionQuestionTest, NamesTheHostAndEveryKind) {
+  EXPECT_EQ(permission_question("http://[::1]:8080", {PermissionKind::Camera}),
+            "[::1] wants to use your camera");
+  EXPECT_EQ(
+      permission_question("https://mail.example", {PermissionKind::Notifications, PermissionKind::Microphone,
+                                                   PermissionKind::Geolocation}),
+      "mail.example wants to send you notifications, use your microphone and know your location");
+}
+
+}  // namespace
+}  // namespace hv
