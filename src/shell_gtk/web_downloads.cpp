@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/callback_guard.h"
+#include "base/utf8.h"
 
 namespace hv::shell::gtk {
 
@@ -111,9 +112,15 @@ void received_data_cb(WebKitDownload* download, guint64, gpointer data) {
   });
 }
 
-void failed_cb(WebKitDownload*, GError* error, gpointer data) {
+void failed_cb(WebKitDownload* download, GError* error, gpointer data) {
   auto& transfer = *static_cast<Transfer*>(data);
-  guard_callback("a failed download", [&] { transfer.fail(error->message); });
+  guard_callback("a failed download", [&] {
+    // WebKit gives no reason when a blob: address no longer holds data.
+    if (error->message && *error->message) return transfer.fail(error->message);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    transfer.fail("the web view could not read " + (uri ? abbreviate(uri) : std::string("the address")));
+  });
 }
 
 void finished_cb(WebKitDownload* download, gpointer data) {
