@@ -57,8 +57,10 @@ class WindowTest(harness.E2ETestCase):
                 self.assertTrue(program.running())
                 close(window)  # a minimised window stays minimised and open
                 self.assertTrue(self.x.minimized(window))
-                self.x.activate(window)
-                harness.wait_until(lambda: not self.x.minimized(window), message="the window to be restored")
+                # The program may take that second close after the activation
+                # has begun, and minimise again: activate until the window shows.
+                harness.wait_until(lambda: self.x.activate(window) or not self.x.minimized(window),
+                                   interval=0.5, message="the window to be restored")
                 page_loads = [path for method, path, _ in self.site.requests if path == "/"]
                 self.assertEqual(page_loads, ["/"])
                 self.assertEqual(program.stop(), 0)
