@@ -74,14 +74,7 @@ http::Request session_request(std::string url, Result<shell::SiteSession> sessio
   http::Request request{.url = std::move(url)};
   if (!session) return request;
   request.user_agent = std::move(session->user_agent);
-  for (auto& cookie : session->cookies) {
-    request.cookies.push_back(http::Cookie{.domain = std::move(cookie.domain),
-                                           .path = std::move(cookie.path),
-                                           .name = std::move(cookie.name),
-                                           .value = std::move(cookie.value),
-                                           .secure = cookie.secure,
-                                           .expires = cookie.expires});
-  }
+  request.cookies = std::move(session->cookies);
   return request;
 }
 

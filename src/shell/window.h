@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cookie.h"
 #include "base/result.h"
 #include "shell/permission.h"
 #include "shell/transfer.h"
@@ -49,16 +50,6 @@ struct WindowSettings {
   bool file_drop_handling = true;
   std::vector<std::string> initialization_scripts;  // run in this order
   bool title_bar_transparent = false;               // macOS only
-};
-
-// A cookie that the web view holds, as another HTTP client needs it.
-struct Cookie {
-  std::string domain;  // a leading dot: the domain and its subdomains; else this host only
-  std::string path;
-  std::string name;
-  std::string value;
-  bool secure = false;
-  std::int64_t expires = 0;  // Unix time; 0 for a cookie that ends with the session
 };
 
 // What a request made on the page's behalf carries: the web view's user agent

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cookie.h"
 #include "base/result.h"
 
 namespace hv::http {
@@ -39,16 +40,6 @@ using Completion = std::function<void(Result<long> status)>;
 // second: bytes of the body so far, and its whole size when announced.
 // Returning false ends the transfer as cancelled.
 using Progress = std::function<bool(std::uint64_t received, std::optional<std::uint64_t> total)>;
-
-// A cookie the request may carry, in the form a browser keeps it.
-struct Cookie {
-  std::string domain;  // a leading dot: the domain and its subdomains; else this host only
-  std::string path;
-  std::string name;
-  std::string value;
-  bool secure = false;
-  std::int64_t expires = 0;  // Unix time; 0 for a cookie that ends with the session
-};
 
 struct Request {
   std::string url;
