@@ -80,10 +80,11 @@ class PageToolsTest(harness.E2ETestCase):
         self.x.click(window, 50, 50, button=3)
         # Open Link, Open Link in Browser, Save Link to Downloads, Copy Link Address.
         self.display.run("xdotool", "key", "Down", "Down", "Down", "Return")
-        saved = harness.wait_until(lambda: list(self.home.downloads.iterdir()), message="the saved link")
-        self.assertEqual([path.name for path in saved], ["notes.txt"])
-        harness.wait_until(lambda: saved[0].read_bytes() == (FIXTURE / "files" / "notes.txt").read_bytes(),
-                           message="the whole file")
+        # The file is written under a hidden name and named once complete.
+        harness.wait_until(lambda: [path.name for path in self.home.downloads.iterdir()] == ["notes.txt"],
+                           message="the saved link, and nothing else")
+        self.assertEqual((self.home.downloads / "notes.txt").read_bytes(),
+                         (FIXTURE / "files" / "notes.txt").read_bytes())
         self.assertEqual(program.stop(), 0)
 
     def test_a_crashed_page_reloads_once_then_shows_the_error_view(self):
