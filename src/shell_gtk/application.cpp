@@ -123,10 +123,13 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
     std::lock_guard lock(mutex_);
     windows_.emplace(window->label(), window);
   }
+  // The page is asked for before anything may show the window: a view shown
+  // before its first load now and then stalled its first drawing for half a
+  // second, waiting on the web process.
+  window->load(*address);
   for (auto& add_on : parts_.add_ons) {
     if (add_on.window_created) add_on.window_created(*this, *window);
   }
-  window->load(*address);
   return std::shared_ptr<Window>(window);
 }
 

@@ -22,7 +22,22 @@ bool is_enter(guint keyval) {
 }  // namespace
 
 FindBar::FindBar(GtkWindow* window, GtkBox* box, WebKitWebView* view)
-    : window_(window), view_(view), controller_(webkit_web_view_get_find_controller(view)) {
+    : window_(window), box_(box), view_(view), controller_(webkit_web_view_get_find_controller(view)) {
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(window_key_cb), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(view_key_cb), this);
+  g_signal_connect(controller_, "found-text", G_CALLBACK(found_cb), this);
+  g_signal_connect(controller_, "failed-to-find-text", G_CALLBACK(failed_cb), this);
+  g_signal_connect(controller_, "counted-matches", G_CALLBACK(counted_cb), this);
+}
+
+FindBar::~FindBar() {
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  if (entry_) g_signal_handlers_disconnect_by_data(entry_, this);
+  g_signal_handlers_disconnect_by_data(controller_, this);
+}
+
+void FindBar::build() {
   entry_ = gtk_search_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 30);
   status_ = gtk_label_new(nullptr);
@@ -39,27 +54,16 @@ FindBar::FindBar(GtkWindow* window, GtkBox* box, WebKitWebView* view)
   gtk_box_pack_end(GTK_BOX(bar_), close, FALSE, FALSE, 0);
   gtk_widget_show_all(bar_);
   gtk_widget_hide(bar_);
-  gtk_box_pack_end(box, bar_, FALSE, FALSE, 0);
+  gtk_box_pack_end(box_, bar_, FALSE, FALSE, 0);
 
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(window_key_cb), this);
-  g_signal_connect(view_, "key-press-event", G_CALLBACK(view_key_cb), this);
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(entry_key_cb), this);
   g_signal_connect(entry_, "key-release-event", G_CALLBACK(entry_key_cb), this);
   g_signal_connect(entry_, "search-changed", G_CALLBACK(search_changed_cb), this);
   g_signal_connect(close, "clicked", G_CALLBACK(close_clicked_cb), this);
-  g_signal_connect(controller_, "found-text", G_CALLBACK(found_cb), this);
-  g_signal_connect(controller_, "failed-to-find-text", G_CALLBACK(failed_cb), this);
-  g_signal_connect(controller_, "counted-matches", G_CALLBACK(counted_cb), this);
-}
-
-FindBar::~FindBar() {
-  g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(entry_, this);
-  g_signal_handlers_disconnect_by_data(controller_, this);
 }
 
 void FindBar::open() {
+  if (!bar_) build();
   gtk_widget_show(bar_);
   gtk_widget_grab_focus(entry_);
   // Typing replaces the last text; Enter finds it again.
@@ -68,6 +72,7 @@ void FindBar::open() {
 }
 
 void FindBar::close() {
+  if (!bar_) return;
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   gtk_widget_hide(bar_);
   searched_ = false;
@@ -86,9 +91,9 @@ void FindBar::step(bool forward) {
   show_status();
 }
 
-bool FindBar::is_open() const { return gtk_widget_get_visible(bar_) != FALSE; }
+bool FindBar::is_open() const { return bar_ && gtk_widget_get_visible(bar_); }
 
-std::string FindBar::status() const { return gtk_label_get_text(GTK_LABEL(status_)); }
+std::string FindBar::status() const { return status_ ? gtk_label_get_text(GTK_LABEL(status_)) : ""; }
 
 void FindBar::search() {
   const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
@@ -107,6 +112,7 @@ void FindBar::search() {
 }
 
 void FindBar::show_status() {
+  if (!status_) return;
   std::string text;
   if (searched_ && total_ == 0) {
     text = "No matches";

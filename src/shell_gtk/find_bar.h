@@ -15,8 +15,9 @@ namespace hv::shell::gtk {
 
 class FindBar {
  public:
-  // Packs the hidden bar into `box` above `view`, which is already in it,
-  // and listens for the find keys in `window`.
+  // Listens for the find keys in `window`; the bar is packed into `box`, above
+  // what the box holds, when it first opens, so that a window that never
+  // searches does not pay for it.
   FindBar(GtkWindow* window, GtkBox* box, WebKitWebView* view);
   ~FindBar();
   FindBar(const FindBar&) = delete;
@@ -43,17 +44,19 @@ class FindBar {
   static void failed_cb(WebKitFindController* controller, gpointer self);
   static void counted_cb(WebKitFindController* controller, guint matches, gpointer self);
 
+  void build();
   bool handle_window_key(GdkEventKey& event);
   bool handle_entry_key(const GdkEventKey& event);
   void search();
   void show_status();
 
   GtkWindow* window_;
+  GtkBox* box_;
   WebKitWebView* view_;
   WebKitFindController* controller_;  // owned by the view
-  GtkWidget* bar_;                    // owned by the box, as are the widgets below
-  GtkWidget* entry_;
-  GtkWidget* status_;
+  GtkWidget* bar_ = nullptr;          // owned by the box once built, as are the widgets below
+  GtkWidget* entry_ = nullptr;
+  GtkWidget* status_ = nullptr;
   struct KeyPress {
     guint32 time = 0;
     guint16 hardware_keycode = 0;

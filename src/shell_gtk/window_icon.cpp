@@ -11,9 +11,10 @@ namespace hv::shell::gtk {
 namespace {
 
 // Window managers and task bars pick the size they show from this list.
-// Larger sizes are left out: GDK drops the whole icon property when it does
-// not fit one X request.
-constexpr int kIconSizes[] = {256, 128, 64, 48, 32, 16};
+// Larger sizes are left out: GDK takes longer to hand one 256-pixel icon to
+// the window manager than all of these together, which would slow every
+// start, and larger renderings come from the installed theme icons.
+constexpr int kIconSizes[] = {128, 64, 48, 32, 16};
 
 }  // namespace
 

@@ -27,7 +27,7 @@ class WindowTest(harness.E2ETestCase):
         self.assertEqual(self.site.wait_report("title-flag-at-start"), "undefined")
         self.assertEqual(self.x.geometry(window)[2:], (1200, 780))
         harness.wait_until(lambda: self.x.name(window) == "A page title", message="the page's title")
-        self.assertEqual(self.x.icon_size(window), (256, 256))
+        self.assertEqual(self.x.icon_size(window), (128, 128))
         self.assertEqual(program.stop(), 0)
 
     def test_full_screen_window_fills_the_monitor(self):
