@@ -63,6 +63,17 @@ void Application::activate_cb(GApplication*, gpointer self) {
   });
 }
 
+void Application::first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  guard_callback("a first page load", [&] {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto* application = static_cast<Application*>(self);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(first_load_changed_cb), self);
+    if (application->spell_checking_) return;
+    application->spell_checking_ = true;
+    enable_spell_checking_when_idle(application->web_context_.get());
+  });
+}
+
 void Application::run() {
   {
     // Installed first: a signal during start-up ends the program in order too,
@@ -116,6 +127,9 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
     call.reply("command " + call.name + " not found");
   });
   window->add_initialization_scripts();
+  if (!spell_checking_) {
+    g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(first_load_changed_cb), this);
+  }
   window->follow_page_title(context_.settings.product_name.value_or(context_.settings.identifier));
   install_menu_bar(window);
   if (parts_.permission_handler) window->install_permissions(parts_.permission_handler, notifications_);

@@ -42,6 +42,9 @@ class Application : public App {
  private:
   static gboolean quit_cb(gpointer);
   static void activate_cb(GApplication* registered, gpointer self);
+  // Spell checking starts once a first page has loaded or failed: its
+  // dictionary would slow that page.
+  static void first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   void install_menu_bar(const std::shared_ptr<WebWindow>& window);
   bool close_requested(WebWindow& window);
@@ -57,7 +60,8 @@ class Application : public App {
   DesktopNotifications notifications_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
-  bool running_ = false;  // main thread only
+  bool running_ = false;         // main thread only
+  bool spell_checking_ = false;  // main thread only
 };
 
 }  // namespace hv::shell::gtk

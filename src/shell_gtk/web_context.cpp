@@ -39,9 +39,9 @@ void enable_spell_checking(WebKitWebContext* context) {
   if (!kept || !*kept) webkit_web_context_set_spell_checking_enabled(context, FALSE);
 }
 
-// Loading a dictionary takes a while; it waits until the main loop has
-// nothing else to do, so that the first page does not wait for it.
-void enable_spell_checking_later(WebKitWebContext* context) {
+}  // namespace
+
+void enable_spell_checking_when_idle(WebKitWebContext* context) {
   g_idle_add_full(
       G_PRIORITY_LOW,
       [](gpointer data) -> gboolean {
@@ -51,13 +51,10 @@ void enable_spell_checking_later(WebKitWebContext* context) {
       g_object_ref(context), g_object_unref);
 }
 
-}  // namespace
-
 GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, WebsiteData website_data) {
   if (website_data == WebsiteData::Ephemeral) {
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
     register_content_scheme(context.get());
-    enable_spell_checking_later(context.get());
     return context;
   }
   const std::string data_dir = website_data_dir(identifier).string();
@@ -71,7 +68,6 @@ GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, Web
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
   register_content_scheme(context.get());
-  enable_spell_checking_later(context.get());
   return context;
 }
 

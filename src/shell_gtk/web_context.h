@@ -16,9 +16,13 @@ enum class WebsiteData {
   Ephemeral,   // in memory only, gone with the context
 };
 
-// Creates the context, with the program's own content origin registered and
-// spell checking in the user's language.
+// Creates the context, with the program's own content origin registered.
 GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier,
                                                 WebsiteData website_data = WebsiteData::Persistent);
+
+// Turns spell checking on in the user's language (off when no dictionary for
+// it is installed) when the main loop is next idle: loading a dictionary
+// takes tens of milliseconds of the main thread.
+void enable_spell_checking_when_idle(WebKitWebContext* context);
 
 }  // namespace hv::shell::gtk

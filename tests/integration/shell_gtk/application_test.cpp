@@ -110,5 +110,62 @@ TEST_F(ApplicationTest, APreventedCloseKeepsTheWindowUntilExitFromAnotherThread)
   EXPECT_FALSE(kept->evaluate_script("1;"));
 }
 
+// The dictionary is loaded after the first page, not on its way.
+TEST_F(ApplicationTest, SpellCheckingComesOnOnceTheFirstPageHasLoaded) {
+  struct Watch {
+    App* app = nullptr;
+    WebKitWebView* view = nullptr;
+    bool loaded = false;
+    bool on_when_loaded = true;
+    bool on_after_load = false;
+    guint poll = 0;
+    guint give_up = 0;
+  } watch;
+  ApplicationBuilder builder;
+  builder.setup([&](App& app) {
+    watch.app = &app;
+    // Does not wait forever when it never comes on.
+    watch.give_up = g_timeout_add_seconds(
+        20,
+        [](gpointer data) -> gboolean {
+          auto* watched = static_cast<Watch*>(data);
+          watched->app->exit();
+          watched->give_up = 0;
+          return G_SOURCE_REMOVE;
+        },
+        &watch);
+    auto window = std::dynamic_pointer_cast<gtk::WebWindow>(open(app));
+    ASSERT_TRUE(window);
+    watch.view = window->web_view();
+    g_signal_connect(watch.view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                       if (event != WEBKIT_LOAD_FINISHED) return;
+                       auto* watched = static_cast<Watch*>(data);
+                       watched->loaded = true;
+                       watched->on_when_loaded =
+                           webkit_web_context_get_spell_checking_enabled(webkit_web_view_get_context(view));
+                     }),
+                     &watch);
+    watch.poll = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+          auto* watched = static_cast<Watch*>(data);
+          watched->on_after_load = watched->loaded && webkit_web_context_get_spell_checking_enabled(
+                                                          webkit_web_view_get_context(watched->view));
+          if (!watched->on_after_load) return G_SOURCE_CONTINUE;
+          watched->app->exit();
+          watched->poll = 0;
+          return G_SOURCE_REMOVE;
+        },
+        &watch);
+  });
+  ASSERT_TRUE(gtk::run(std::move(builder).build(), context()));
+  for (guint source : {watch.poll, watch.give_up}) {
+    if (source != 0) g_source_remove(source);
+  }
+  EXPECT_FALSE(watch.on_when_loaded);
+  EXPECT_TRUE(watch.on_after_load);
+}
+
 }  // namespace
 }  // namespace hv::shell

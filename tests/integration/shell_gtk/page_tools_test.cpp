@@ -12,6 +12,7 @@
 
 #include "integration/shell_gtk/window_fixture.h"
 #include "shell_gtk/context_menu.h"
+#include "shell_gtk/web_context.h"
 
 // Last: X11 headers define names that others use.
 #include <gdk/gdkx.h>
@@ -208,9 +209,13 @@ TEST_F(PageToolsTest, ContextMenuOffersNothingThatOpensAnotherWindow) {
 }
 
 TEST_F(PageToolsTest, AMisspelledWordGetsSuggestions) {
+  enable_spell_checking_when_idle(context_.get());
   auto window =
       open(data_url("<textarea id=text spellcheck=true style='font-size:32px;width:400px;height:80px'>"
                     "</textarea><script>document.getElementById('text').focus()</script>"));
+  ASSERT_TRUE(run_main_loop_until([&] {
+    return webkit_web_context_get_spell_checking_enabled(context_.get());
+  })) << "no dictionary for the locale's language";
   xdotool(*window, "type --delay 30 'teh '");
   ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "text.value") == "\"teh \""; }));
   // The word is checked a moment after it is typed; ask until it is.
