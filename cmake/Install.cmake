@@ -15,8 +15,12 @@ set(HARBOVANE_MAINTAINER "harbovane developers <harbovane@example.org>"
 set_target_properties(harbovane PROPERTIES OUTPUT_NAME "${HARBOVANE_PACKAGE_NAME}")
 
 set(desktop_dir "${PROJECT_BINARY_DIR}/desktop")
+set(window_icon_files)
+foreach(size IN LISTS HARBOVANE_WINDOW_ICON_SIZES)
+  list(APPEND window_icon_files "${desktop_dir}/window-icon/${size}.png")
+endforeach()
 add_custom_command(
-  OUTPUT "${desktop_dir}/stamp"
+  OUTPUT "${desktop_dir}/stamp" ${window_icon_files}
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${desktop_dir}/share"
   COMMAND harbovane_desktop_files "${HARBOVANE_CONFIG_DIR}/lumo.json" "${HARBOVANE_CONFIG_DIR}/shell.json"
           "${HARBOVANE_ICON}" "${HARBOVANE_PACKAGE_NAME}"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The application's icon in the desktop's icon theme, at the sizes launchers,
-// menus and task bars ask for.
+// menus and task bars ask for, scaled at build time.
 
 #include <filesystem>
 #include <string_view>
@@ -12,6 +12,13 @@ namespace hv::shell::gtk {
 
 // The hicolor sizes written, in pixels.
 inline constexpr int kThemeIconSizes[] = {16, 32, 48, 64, 128, 256, 512};
+
+// The sizes the program embeds for its windows' icon, largest first; window
+// managers and task bars pick from these. Larger sizes are left out: GDK
+// takes longer to hand one 256-pixel icon to the window manager than all of
+// these together, which would slow every start, and larger renderings come
+// from the theme icons.
+inline constexpr int kWindowIconSizes[] = {128, 64, 48, 32, 16};
 
 // Reads the square image `source` and writes it, scaled by gdk-pixbuf, as
 // `<icons_dir>/hicolor/<N>x<N>/apps/<name>.png` for every size. Fails, naming

@@ -2,38 +2,40 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "base/embedded.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/icon_theme.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::assets)
 
 namespace hv::shell::gtk {
 namespace {
 
-// Window managers and task bars pick the size they show from this list.
-// Larger sizes are left out: GDK takes longer to hand one 256-pixel icon to
-// the window manager than all of these together, which would slow every
-// start, and larger renderings come from the installed theme icons.
-constexpr int kIconSizes[] = {128, 64, 48, 32, 16};
-
-}  // namespace
-
-void set_default_window_icon() {
-  auto png = assets::embedded_file("icon_512.png");
-  if (!png) return;
+// The embedded image of one size, or null when it is missing or broken.
+GdkPixbuf* decoded_icon(int size) {
+  auto png = assets::embedded_file("icon_" + std::to_string(size) + ".png");
+  if (!png) return nullptr;
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
-  // A broken icon leaves the window with the toolkit's default icon.
   const bool loaded = loader &&
                       gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()),
                                               png->size(), nullptr) &&
                       gdk_pixbuf_loader_close(loader.get(), nullptr);
-  if (!loaded) return;
-  GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  return loaded ? retain(gdk_pixbuf_loader_get_pixbuf(loader.get())).release() : nullptr;
+}
+
+}  // namespace
+
+void set_default_window_icon() {
+  // Scaled at build time: decoding the large image and scaling it took about
+  // ten times as long, on every start.
   GList* icons = nullptr;
-  for (int size : kIconSizes) {
-    icons = g_list_append(icons, gdk_pixbuf_scale_simple(icon, size, size, GDK_INTERP_BILINEAR));
+  for (int size : kWindowIconSizes) {
+    if (GdkPixbuf* icon = decoded_icon(size)) icons = g_list_append(icons, icon);
   }
-  gtk_window_set_default_icon_list(icons);
+  // Without any, the windows keep the toolkit's default icon.
+  if (icons) gtk_window_set_default_icon_list(icons);
   g_list_free_full(icons, g_object_unref);
 }
 

@@ -70,6 +70,23 @@ std::string cmake_string(std::string_view text) {
   return out + "\"";
 }
 
+// The theme icons at the window icon's sizes, as <dir>/<N>.png for the program
+// to embed.
+Result<void> copy_window_icons(const std::filesystem::path& icons_dir, const std::string& id,
+                               const std::filesystem::path& dir) {
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  if (failed) return Error{"cannot create " + dir.string() + ": " + failed.message()};
+  for (int size : shell::gtk::kWindowIconSizes) {
+    const auto pixels = std::to_string(size);
+    const auto from = icons_dir / "hicolor" / (pixels + "x" + pixels) / "apps" / (id + ".png");
+    const auto to = dir / (pixels + ".png");
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, failed);
+    if (failed) return Error{"cannot copy " + from.string() + " to " + to.string() + ": " + failed.message()};
+  }
+  return {};
+}
+
 Result<void> write_all(std::span<char*> args) {
   const std::filesystem::path lumo_path = args[0], shell_path = args[1], icon = args[2];
   const std::string program = args[3], package = args[4], maintainer = args[5];
@@ -90,6 +107,7 @@ Result<void> write_all(std::span<char*> args) {
   const auto& id = checked->application_id;
   const auto share = out / "share";
   if (auto icons = shell::gtk::write_theme_icons(icon, share / "icons", id); !icons) return icons;
+  if (auto icons = copy_window_icons(share / "icons", id, out / "window-icon"); !icons) return icons;
   if (auto written = write_file(share / "applications" / (id + ".desktop"), desktop_entry(*checked, program));
       !written)
     return written;
