@@ -4,7 +4,7 @@ memory (PSS of the program and its WebKit processes a few seconds after load),
 for harbovane and for the smallest WebKitGTK program, alternating, each run
 with a fresh home on one Xvfb display, as the window tests run them.
 
-    scripts/build && bench/startup.py [--runs 10] [--build build]
+    scripts/build && bench/startup.py [--runs 20] [--build build]
 
 The program measured is the window tests' variant (start address
 http://localhost:18081/), so the page comes from the same loopback site.
@@ -72,7 +72,8 @@ def describe(name, samples, baseline=None):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--runs", type=int, default=10)
+    # Fewer runs leave the ratio a few hundredths off on a busy machine.
+    parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after load before PSS is read")
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
