@@ -89,8 +89,7 @@ def run_program(display, site, program_path, query, body):
     """Starts the program on the bench page with `query` and calls
     `body(home, sampler)` once the page is ready; returns what it returns."""
     home = harness.Home()
-    env = dict(display.env, **home.env(), DBUS_SESSION_BUS_ADDRESS="disabled:", NO_AT_BRIDGE="1",
-               WEBKIT_DISABLE_COMPOSITING_MODE="1", LANG="C.UTF-8")
+    env = harness.program_env(display, home, {"LANG": "C.UTF-8"})
     site.clear()
     site.route("/", lambda handler: (302, {"Location": f"/bench.html?{query}"}, b""))
     program = harness.Program(display, program_path, env, home.path)
@@ -152,11 +151,7 @@ def main():
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
     program_path = str(options.build / "tests" / "e2e" / "harbovane_e2e")
-    lock = harness.lock_ports()
-    display = harness.Display()
-    site = None
-    try:
-        site = harness.Site(None)
+    with harness.session(None) as (display, site):
         site.route("/bench.html", lambda handler: (200, {"Content-Type": "text/html; charset=utf-8"}, PAGE))
         for mebibytes in options.sizes:
             runs = [measure_save(display, site, program_path, mebibytes) for _ in range(options.runs)]
@@ -182,11 +177,6 @@ def main():
                   f" {mib(run['before'].get('web', 0)):.1f} MiB before, peak {mib(run['peak'].get('web', 0)):.1f} MiB,"
                   f" {mib(run['after'].get('web', 0)):.1f} MiB after; network process peak"
                   f" {mib(run['peak'].get('network', 0)):.1f} MiB", flush=True)
-    finally:
-        if site:
-            site.close()
-        display.close()
-        lock.close()
 
 
 if __name__ == "__main__":

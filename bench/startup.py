@@ -43,8 +43,7 @@ def session_pss_kib(session):
 def measure_once(display, site, command, settle):
     """(seconds from start to the page's load event, PSS in KiB `settle` seconds later)."""
     home = harness.Home()
-    env = dict(display.env, **home.env(), DBUS_SESSION_BUS_ADDRESS="disabled:", NO_AT_BRIDGE="1",
-               WEBKIT_DISABLE_COMPOSITING_MODE="1")
+    env = harness.program_env(display, home)
     site.clear()
     started = time.monotonic()
     program = harness.Program(display, command[0], env, home.path, args=command[1:])
@@ -81,11 +80,7 @@ def main():
         "harbovane": [str(options.build / "tests" / "e2e" / "harbovane_e2e")],
         "WebKitGTK baseline": [str(options.build / "bench" / "webview_baseline"), harness.SITE_URL],
     }
-    lock = harness.lock_ports()
-    display = harness.Display()
-    site = None
-    try:
-        site = harness.Site(harness.FIXTURES / "basic")
+    with harness.session(harness.FIXTURES / "basic") as (display, site):
         samples = {name: [] for name in programs}
         for name, command in programs.items():
             measure_once(display, site, command, 0)  # warm the file cache
@@ -96,11 +91,6 @@ def main():
         baseline = samples["WebKitGTK baseline"]
         describe("WebKitGTK baseline", baseline)
         describe("harbovane", samples["harbovane"], baseline)
-    finally:
-        if site:
-            site.close()
-        display.close()
-        lock.close()
 
 
 if __name__ == "__main__":

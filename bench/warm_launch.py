@@ -35,8 +35,7 @@ def measure_once(display, site, program_path):
     """(cold start seconds, warm launch seconds, seconds until the second process ended)."""
     home = harness.Home()
     bus = harness.SessionBus()
-    env = dict(display.env, **home.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, NO_AT_BRIDGE="1",
-               WEBKIT_DISABLE_COMPOSITING_MODE="1")
+    env = harness.program_env(display, home, {"DBUS_SESSION_BUS_ADDRESS": bus.address})
     site.clear()
     first = second = None
     try:
@@ -73,11 +72,7 @@ def main():
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
     program_path = str(options.build / "tests" / "e2e" / "harbovane_e2e")
-    lock = harness.lock_ports()
-    display = harness.Display()
-    site = None
-    try:
-        site = harness.Site(harness.FIXTURES / "basic")
+    with harness.session(harness.FIXTURES / "basic") as (display, site):
         measure_once(display, site, program_path)  # warm the file cache
         samples = [measure_once(display, site, program_path) for _ in range(options.runs)]
         cold = statistics.median(s[0] for s in samples) * 1000
@@ -89,11 +84,6 @@ def main():
               f"(min {min(s[1] for s in samples) * 1000:.1f}, max {max(s[1] for s in samples) * 1000:.1f})")
         print(f"second process ended after:             median {ended:7.1f} ms")
         print(f"warm / cold: {warm / cold:.2f}   ({len(samples)} runs)", flush=True)
-    finally:
-        if site:
-            site.close()
-        display.close()
-        lock.close()
 
 
 if __name__ == "__main__":

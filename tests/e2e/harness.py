@@ -35,6 +35,7 @@ Input goes through xdotool as real X events; queries use xdotool, xprop and
 wmctrl. Only loopback addresses are used. Nothing here measures time.
 """
 
+import contextlib
 import fcntl
 import http.server
 import json
@@ -90,6 +91,30 @@ def lock_ports():
     lock = open(LOCK_FILE, "w")
     fcntl.flock(lock, fcntl.LOCK_EX)
     return lock
+
+
+@contextlib.contextmanager
+def session(site_root):
+    """(display, site) under the ports' lock: a Display and a Site serving
+    `site_root`, closed in reverse order when the block ends."""
+    with contextlib.ExitStack() as stack:
+        stack.callback(lock_ports().close)
+        display = Display()
+        stack.callback(display.close)
+        site = Site(site_root)
+        stack.callback(site.close)
+        yield display, site
+
+
+def program_env(display, home, extra=None):
+    """The environment the program runs in: the display, the home, no session
+    bus, no accessibility bus, WebKit without compositing; then `extra`."""
+    env = dict(display.env)
+    env.update(home.env())
+    env.update({"DBUS_SESSION_BUS_ADDRESS": "disabled:", "NO_AT_BRIDGE": "1",
+                "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
+    env.update(extra or {})
+    return env
 
 
 # --- The display -----------------------------------------------------------
@@ -521,21 +546,13 @@ class E2ETestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls._lock = lock_ports()
-        cls.display = Display()
+        cls._session = session(cls.site_root)
+        cls.display, cls.site = cls._session.__enter__()
         cls.x = X(cls.display)
-        try:
-            cls.site = Site(cls.site_root)
-        except Exception:
-            cls.display.close()
-            cls._lock.close()
-            raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.site.close()
-        cls.display.close()
-        cls._lock.close()
+        cls._session.__exit__(None, None, None)
 
     def setUp(self):
         self.site.clear()
@@ -550,12 +567,7 @@ class E2ETestCase(unittest.TestCase):
         self.home.remove()
 
     def program_env(self, extra=None):
-        env = dict(self.display.env)
-        env.update(self.home.env())
-        env.update({"DBUS_SESSION_BUS_ADDRESS": "disabled:", "NO_AT_BRIDGE": "1",
-                    "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
-        env.update(extra or {})
-        return env
+        return program_env(self.display, self.home, extra)
 
     def start_program(self, name=None, env=None):
         """Starts the test's program (or the variant `name`) in the test's home."""
