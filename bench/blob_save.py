@@ -35,21 +35,16 @@ def session_rss_kib(session):
     """Resident memory in KiB of the processes in `session`: the program's
     ("program"), WebKit's web process ("web") and network process ("network")."""
     found = {}
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
+    for entry in harness.group_processes(session):
         try:
-            stat = (entry / "stat").read_text()
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            if int(stat.rsplit(")", 1)[1].split()[3]) != session:
-                continue
+            name = (entry / "comm").read_text().strip()
             kind = "program" if int(entry.name) == session else KINDS.get(name)
             if kind is None:
                 continue
             for line in (entry / "status").read_text().splitlines():
                 if line.startswith("VmRSS:"):
                     found[kind] = found.get(kind, 0) + int(line.split()[1])
-        except (OSError, IndexError, ValueError):
+        except OSError:
             continue  # the process ended meanwhile
     return found
 

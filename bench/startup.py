@@ -21,21 +21,16 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import harness  # noqa: E402
 
 
-def session_pss_kib(session):
-    """The proportional set size of every process in `session` (the program
-    and the WebKit processes it started), in KiB."""
+def group_pss_kib(group):
+    """The proportional set size of every process in `group` (the program and
+    the WebKit processes it started), in KiB."""
     total = 0
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
+    for entry in harness.group_processes(group):
         try:
-            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
-            if int(fields[3]) != session:
-                continue
             for line in (entry / "smaps_rollup").read_text().splitlines():
                 if line.startswith("Pss:"):
                     total += int(line.split()[1])
-        except (OSError, IndexError, ValueError):
+        except OSError:
             continue  # the process ended meanwhile
     return total
 
@@ -51,7 +46,7 @@ def measure_once(display, site, command, settle):
         site.wait_report("loaded", timeout=60)
         seconds = time.monotonic() - started
         time.sleep(settle)
-        return seconds, session_pss_kib(program.pid)
+        return seconds, group_pss_kib(program.pid)
     finally:
         program.stop()
         program.close()

@@ -382,6 +382,20 @@ def program_path(name=None):
     return path
 
 
+def group_processes(group):
+    """The /proc entries of the live processes of process group `group` (a
+    program and the WebKit processes it started); ended ones left out."""
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # ended meanwhile
+        if fields[0] != "Z" and int(fields[2]) == group:
+            yield entry
+
+
 class Program:
     """One run of the program; its standard streams go to files in its home."""
 
@@ -420,9 +434,14 @@ class Program:
         return self.process.wait(timeout=timeout)
 
     def kill(self):
-        if self.running():
+        """Ends the program and every process of its session: WebKit's helper
+        processes outlive a program a signal ended, and would write into its
+        home after the test removed it."""
+        with contextlib.suppress(ProcessLookupError):
             os.killpg(self.pid, signal.SIGKILL)
-            self.process.wait()
+        self.process.wait()
+        wait_until(lambda: not any(group_processes(self.pid)), interval=0.02,
+                   message="the program's helper processes to end")
 
     def stdout(self):
         self._stdout.seek(0)
