@@ -1,44 +1,12 @@
 #include "app/notice.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "base/json/writer.h"
 #include "base/utf8.h"
 
 namespace hv {
-namespace {
-
-// `text` as a double-quoted JavaScript string literal. Text without quotes,
-// backslashes or line breaks comes out unchanged between the quotes.
-std::string js_string_literal(std::string_view text) {
-  std::string literal = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    switch (c) {
-      case '"': literal += "\\\""; break;
-      case '\\': literal += "\\\\"; break;
-      case '\n': literal += "\\n"; break;
-      case '\r': literal += "\\r"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[7];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-          literal += escape;
-        } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
-          // U+2028 and U+2029 end a line inside a script.
-          literal += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else {
-          literal += c;
-        }
-    }
-  }
-  literal += '"';
-  return literal;
-}
-
-}  // namespace
 
 std::string get_download_message(NoticeKind kind) {
   const char* lang = std::getenv("LANG");
@@ -61,7 +29,7 @@ std::string get_download_message(NoticeKind kind) {
 void show_toast(shell::Window& window, const std::string& message) {
   // A window that refuses the script (it is closing, or the program is
   // shutting down) shows no toast; the download goes on regardless.
-  (void)window.evaluate_script("lumoToast(" + js_string_literal(message) + ");");
+  (void)window.evaluate_script("lumoToast(" + json::quoted(message) + ");");
 }
 
 void notify_download(const std::shared_ptr<shell::Window>& window, NoticeKind kind) {

@@ -6,6 +6,7 @@
 
 #include "base/fd.h"
 #include "base/json/reader.h"
+#include "base/json/writer.h"
 #include "services/atomic_file.h"
 
 namespace hv::permissions {
@@ -13,24 +14,6 @@ namespace {
 
 constexpr std::string_view kAllow = "allow";
 constexpr std::string_view kDeny = "deny";
-
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char raw : text) {
-    const auto c = static_cast<unsigned char>(raw);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
 
 void read_kinds(json::Reader& reader, std::map<std::string, Decision, std::less<>>& kinds) {
   if (!reader.begin_object("an object of permission kinds")) return;
@@ -66,15 +49,15 @@ std::string encode(const Table& table) {
   for (const auto& [origin, kinds] : table) {
     out += origin_separator;
     origin_separator = ",\n  ";
-    append_quoted(out, origin);
+    out += json::quoted(origin);
     out += ": {";
     const char* kind_separator = "";
     for (const auto& [kind, decision] : kinds) {
       out += kind_separator;
       kind_separator = ", ";
-      append_quoted(out, kind);
+      out += json::quoted(kind);
       out += ": ";
-      append_quoted(out, decision == Decision::Allow ? kAllow : kDeny);
+      out += json::quoted(decision == Decision::Allow ? kAllow : kDeny);
     }
     out += "}";
   }
