@@ -32,7 +32,11 @@ an exclusive lock on /tmp/harbovane-e2e.lock, since the site ports are fixed):
   the paths as HARBOVANE_PROGRAM and HARBOVANE_PROGRAM_<TARGET>).
 
 Input goes through xdotool as real X events; queries use xdotool, xprop and
-wmctrl. Only loopback addresses are used. Nothing here measures time.
+wmctrl. The program's own native widgets (a panel's Cancel button, the error
+view's Reload button) are found by role and name through the accessibility
+bus (`Widgets`), not at pixel offsets, and a test waits for what it can
+observe, never for a fixed time. Only loopback addresses are used. Nothing
+here measures time.
 """
 
 import contextlib
