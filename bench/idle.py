@@ -11,7 +11,9 @@ once the page has loaded and the program has settled.
     scripts/build && bench/idle.py [--runs 2] [--seconds 60] [--threads] [--build build]
 
 --threads lists, for each run, the threads that woke or spent the most, by
-process and thread name: the place to look when the figure grows. The
+process and thread name: the place to look when the figure grows. An idle
+program runs for a few clock ticks a minute, so the scheduler's run time
+(/proc/PID/task/TID/schedstat) is the finer figure of the two. The
 program measured is the window tests' variant (start address
 http://localhost:18081/), so the page comes from the same loopback site.
 """
@@ -112,7 +114,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=2)
     parser.add_argument("--seconds", type=float, default=60.0, help="seconds of idleness measured in each run")
-    parser.add_argument("--settle", type=float, default=10.0, help="seconds after load before measuring")
+    # WebKit's web process, the smallest program's too, still wakes now and then for some 30 s after a load.
+    parser.add_argument("--settle", type=float, default=30.0, help="seconds after load before measuring")
     parser.add_argument("--threads", action="store_true", help="list the busiest threads of each run")
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
