@@ -4,7 +4,6 @@ context menu into Downloads, and a page whose web process crashes."""
 
 import os
 import signal
-import time
 from pathlib import Path
 
 import harness
@@ -43,8 +42,8 @@ def web_processes(pid):
 class PageToolsTest(harness.E2ETestCase):
     site_root = FIXTURE
 
-    def start(self):
-        program = self.start_program()
+    def start(self, env=None):
+        program = self.start_program(env=env)
         window = program.wait_window()
         self.assertEqual(self.site.wait_report("loaded-1"), 1)
         return program, window
@@ -88,7 +87,9 @@ class PageToolsTest(harness.E2ETestCase):
         self.assertEqual(program.stop(), 0)
 
     def test_a_crashed_page_reloads_once_then_shows_the_error_view(self):
-        program, window = self.start()
+        widgets = harness.Widgets()
+        self.addCleanup(widgets.close)
+        program, window = self.start(widgets.env())
         first = harness.wait_until(lambda: web_processes(program.pid), message="the web process")
         os.kill(first[0], signal.SIGKILL)
         # Reloaded at once, local storage kept.
@@ -97,8 +98,9 @@ class PageToolsTest(harness.E2ETestCase):
         second = harness.wait_until(lambda: [p for p in web_processes(program.pid) if p not in first],
                                     message="the new web process")
         os.kill(second[0], signal.SIGKILL)
-        # No reload loop: the page stays away until the user asks for it.
-        time.sleep(2)
+        # No reload loop: the error view comes instead, and the page stays
+        # away until the user asks for it.
+        widgets.wait(program, "push button", "Reload")
         self.assertNotIn("loaded-3", self.site.reports)
         # The error view's Reload button has the focus.
         self.x.key(window, "Return")

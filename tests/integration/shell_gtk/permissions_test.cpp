@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/permissions.h"
+#include "app/site_permissions.h"
 #include "shell_gtk/notifications.h"
 #include "shell_gtk/web_context.h"
 #include "shell_gtk/web_window.h"
@@ -70,7 +70,7 @@ class MediaPermissionTest : public testing::Test {
   MediaPermissionTest() {
     handler_ = std::make_shared<RecordingHandler>(std::make_shared<SitePermissions>(
         std::vector<RemoteAccessRule>{{"http", "localhost", {"lumo"}, true}},
-        permissions::Store::open(home_.path() / "data", [](const std::string&) {}),
+        site_permissions::Store::open(home_.path() / "data", [](const std::string&) {}),
         [](const std::string&) {}));
     WindowSettings settings;
     settings.label = "lumo";
