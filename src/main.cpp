@@ -21,7 +21,7 @@
 #include "app/permissions.h"
 #include "app/startup.h"
 #include "app/web_download.h"
-#include "app/window.h"
+#include "app/main_window.h"
 #include "base/fatal.h"
 #include "services/http/client.h"
 #include "services/pending_file.h"

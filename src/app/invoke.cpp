@@ -10,7 +10,7 @@
 #include "app/download_target.h"
 #include "app/notice.h"
 #include "app/payload.h"
-#include "app/window.h"
+#include "app/main_window.h"
 #include "base/utf8.h"
 #include "services/pending_file.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/download_target.h"
 #include "app/notice.h"
-#include "app/window.h"
+#include "app/main_window.h"
 #include "services/disk_reserve.h"
 #include "services/pending_file.h"
 

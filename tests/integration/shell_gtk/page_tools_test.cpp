@@ -232,19 +232,19 @@ TEST_F(PageToolsTest, AMisspelledWordGetsSuggestions) {
 TEST_F(PageToolsTest, ErrorViewReplacesThePageUntilReloaded) {
   auto window = open(data_url("<script>window.loads = (window.loads || 0) + 1;</script><p>page</p>"));
   ASSERT_TRUE(window->show_error_view("The page keeps stopping."));
-  auto& view = window->crash_view();
-  EXPECT_TRUE(view.error_view_shown());
+  auto& view = window->error_view();
+  EXPECT_TRUE(view.shown());
   EXPECT_FALSE(gtk_widget_is_visible(GTK_WIDGET(window->web_view())));
 
   load_finished_ = false;
   // The Reload button has the focus.
   xdotool(*window, "key Return");
   ASSERT_TRUE(run_main_loop_until([&] { return load_finished_; }));
-  EXPECT_FALSE(view.error_view_shown());
+  EXPECT_FALSE(view.shown());
   EXPECT_TRUE(gtk_widget_is_visible(GTK_WIDGET(window->web_view())));
 
   ASSERT_TRUE(window->show_toast("Reloaded."));
-  EXPECT_EQ(view.toast_text(), "Reloaded.");
+  EXPECT_EQ(window->notice_bar().text(), "Reloaded.");
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+// The window's own keys and mouse buttons, and when the page keeps them.
+//
+// A key goes to the page first. WebKit hands a key back to the window only
+// when the page left it unhandled (its keydown was not cancelled), so a page
+// that takes Ctrl+F, Ctrl+P or Alt+Left for itself keeps it. The window's
+// keys act on such keys, and on keys that the window's own widgets (the find
+// bar's entry, the error view's button) leave alone; the find bar's entry
+// keeps Enter, Shift+Enter and Escape for itself. WebKit asks the page nothing
+// about the mouse's back and forward buttons, so those are the window's.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+namespace hv::shell::gtk {
+
+enum class WindowCommand { Find, FindNext, FindPrevious, Print, Back, Forward };
+
+class WindowKeys {
+ public:
+  // `run` carries a command out and says whether it did anything; a key
+  // whose command did nothing goes on as if unbound.
+  WindowKeys(GtkWindow* window, WebKitWebView* view, std::function<bool(WindowCommand)> run);
+  ~WindowKeys();
+  WindowKeys(const WindowKeys&) = delete;
+  WindowKeys& operator=(const WindowKeys&) = delete;
+
+ private:
+  struct KeyPress {
+    guint32 time = 0;
+    guint16 hardware_keycode = 0;
+  };
+
+  static gboolean returned_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean unhandled_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean view_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
+
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  std::function<bool(WindowCommand)> run_;
+  KeyPress view_key_;  // the last key press the view received
+};
+
+}  // namespace hv::shell::gtk
