@@ -146,14 +146,18 @@ TEST_F(PageToolsTest, FindBarCountsStepsAndClears) {
   xdotool(*window, "key Escape");
   ASSERT_TRUE(run_main_loop_until([&] { return !bar.is_open(); }));
   EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(window->web_view())));
-  // The page has the keys again, and never saw those of the find bar.
+  // The page has the keys again, and never saw those of the find bar: it saw
+  // Ctrl+F first and left it to the window.
   ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "document.hasFocus()") == "true"; }));
   xdotool(*window, "key x ctrl+e");
-  EXPECT_TRUE(run_main_loop_until([&] { return evaluate(*window, "keys.join()") == "\"x,ctrl+e\""; }))
+  EXPECT_TRUE(
+      run_main_loop_until([&] { return evaluate(*window, "keys.join()") == "\"ctrl+f,x,ctrl+e\""; }))
       << evaluate(*window, "keys.join()");
 
   // Opening the bar again finds the last text at once.
   xdotool(*window, "key ctrl+f");
+  ASSERT_TRUE(run_main_loop_until([&] { return bar.is_open(); }));
+  EXPECT_TRUE(run_main_loop_until([&] { return bar.status() == "No matches"; })) << bar.status();
   xdotool(*window, "key ctrl+a type pear");
   EXPECT_TRUE(run_main_loop_until([&] { return bar.status() == "1 of 1"; })) << bar.status();
 }
