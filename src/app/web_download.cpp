@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "app/download_target.h"
-#include "app/notice.h"
 #include "app/main_window.h"
+#include "app/notice.h"
 #include "services/disk_reserve.h"
 #include "services/pending_file.h"
 

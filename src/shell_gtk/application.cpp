@@ -119,7 +119,8 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
     return Error{"a window labelled \"" + settings.label + "\" exists already"};
 
   // The window asks for its page as it is made, before an add-on may show it.
-  auto window = std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), *address));
+  auto window =
+      std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), *address));
   if (!spell_checking_) {
     g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(first_load_changed_cb), this);
   }
@@ -147,9 +148,8 @@ WindowDescription Application::describe_window(WindowSettings settings, std::str
           },
       .bridge_rules = context_.settings.remote_access,
       .untitled_name = context_.settings.product_name.value_or(context_.settings.identifier),
-      .permissions = parts_.permission_handler,
-      .notifications = &notifications_,
   };
+  if (parts_.permission_handler) description.permissions.emplace(parts_.permission_handler, notifications_);
   if (parts_.menu) {
     description.menu = WindowMenu{
         .menu = *parts_.menu,

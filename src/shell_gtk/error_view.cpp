@@ -7,7 +7,10 @@
 namespace hv::shell::gtk {
 
 ErrorView::ErrorView(WebKitWebView* view, GtkWidget* page, std::function<void()> crashed)
-    : view_(view), page_(page), crashed_(std::move(crashed)), box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 12)) {
+    : view_(view),
+      page_(page),
+      crashed_(std::move(crashed)),
+      box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 12)) {
   gtk_widget_set_valign(box_, GTK_ALIGN_CENTER);
   gtk_widget_set_halign(box_, GTK_ALIGN_CENTER);
   GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error-symbolic", GTK_ICON_SIZE_DIALOG);

@@ -24,7 +24,8 @@ class PagePermissions {
   // `window` owns this object, the web view and `layout`; the page's
   // notifications go to `notify`.
   PagePermissions(Window& window, WebKitWebView* view, WindowLayout& layout,
-                  std::shared_ptr<PermissionHandler> handler, std::function<void(WebKitNotification*)> notify);
+                  std::shared_ptr<PermissionHandler> handler,
+                  std::function<void(WebKitNotification*)> notify);
   ~PagePermissions();
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;

@@ -9,9 +9,7 @@ Printing::Printing(GtkWindow* window, WebKitWebView* view) : window_(window), vi
   g_signal_connect(view_, "print", G_CALLBACK(page_print_cb), this);
 }
 
-Printing::~Printing() {
-  g_signal_handlers_disconnect_by_data(view_, this);
-}
+Printing::~Printing() { g_signal_handlers_disconnect_by_data(view_, this); }
 
 void Printing::print() {
   GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view_));

@@ -19,7 +19,8 @@ namespace {
 int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
 
 GObjectPtr<WebKitWebView> new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager) {
-  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr);
+  auto* view =
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr);
   GObjectPtr<WebKitWebView> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   gtk_widget_show(GTK_WIDGET(owned.get()));
   return owned;
@@ -36,11 +37,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
       layout_(gtk_window(), GTK_WIDGET(view_.get())),
       transfer_panel_(std::make_unique<TransferPanel>()),
       notice_bar_(std::make_unique<NoticeBar>()),
-      error_view_(std::make_unique<ErrorView>(view_.get(), layout_.page(),
-                                              [this] {
-                                                if (handlers_.web_process_crashed)
-                                                  handlers_.web_process_crashed(*this);
-                                              })),
+      error_view_(std::make_unique<ErrorView>(view_.get(), layout_.page(), [this] { page_crashed(); })),
       find_bar_(std::make_unique<FindBar>(layout_, view_.get())),
       printing_(std::make_unique<Printing>(gtk_window(), view_.get())),
       keys_(std::make_unique<WindowKeys>(gtk_window(), view_.get(),
@@ -56,13 +53,17 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
   g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
 
-  if (description.command) install_page_bridge(std::move(description.command), std::move(description.bridge_rules));
+  if (description.command)
+    install_page_bridge(std::move(description.command), std::move(description.bridge_rules));
   add_initialization_scripts();
   if (description.menu) install_menu_bar(std::move(*description.menu));
-  if (description.permissions)
-    install_permissions(std::move(description.permissions), *description.notifications);
+  if (description.permissions) install_permissions(std::move(*description.permissions));
   follow_page_title(std::move(description.untitled_name));
   load(std::move(description.start_address));
+}
+
+void WebWindow::page_crashed() {
+  if (handlers_.web_process_crashed) handlers_.web_process_crashed(*this);
 }
 
 void WebWindow::apply_settings() {
@@ -104,16 +105,15 @@ void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
                                          });
 }
 
-void WebWindow::install_permissions(std::shared_ptr<PermissionHandler> handler,
-                                    DesktopNotifications& notifications) {
-  auto notify = [this, &notifications](WebKitNotification* notification) {
+void WebWindow::install_permissions(WindowPermissions permissions) {
+  auto notify = [this, &notifications = permissions.notifications](WebKitNotification* notification) {
     // A notification may be clicked after this window is gone.
     notifications.show(notification, [weak = weak_from_this()] {
       if (auto window = weak.lock()) (void)window->focus();
     });
   };
-  permissions_ =
-      std::make_unique<PagePermissions>(*this, view_.get(), layout_, std::move(handler), std::move(notify));
+  permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), layout_,
+                                                   std::move(permissions.handler), std::move(notify));
 }
 
 void WebWindow::install_menu_bar(WindowMenu menu) {

@@ -60,6 +60,12 @@ struct WindowMenu {
   std::function<void()> quit;
 };
 
+// Where the page's permission requests and notifications go.
+struct WindowPermissions {
+  std::shared_ptr<PermissionHandler> handler;
+  DesktopNotifications& notifications;
+};
+
 // Everything a window is made of. The constructor takes it in the one order
 // that works: the page bridge before the settings' initialization scripts
 // (so that the scripts find it), the menu bar, the permissions, and last the
@@ -77,11 +83,8 @@ struct WindowDescription {
   // While the settings give no title, the window shows the page's title as
   // shell/window_title.h says, and this name when there is none.
   std::string untitled_name{};
-  std::optional<WindowMenu> menu{};  // none: no menu bar
-  // Where the page's permission requests go (none: WebKit's own answer, no)
-  // and, with a handler, where its notifications go.
-  std::shared_ptr<PermissionHandler> permissions{};
-  DesktopNotifications* notifications = nullptr;
+  std::optional<WindowMenu> menu{};                // none: no menu bar
+  std::optional<WindowPermissions> permissions{};  // none: WebKit's own answer, no
 };
 
 class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> {
@@ -148,10 +151,11 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void install_page_bridge(std::function<void(CommandCall)> command, std::vector<RemoteAccessRule> rules);
   void add_initialization_scripts();
   void install_menu_bar(WindowMenu menu);
-  void install_permissions(std::shared_ptr<PermissionHandler> handler, DesktopNotifications& notifications);
+  void install_permissions(WindowPermissions permissions);
   void follow_page_title(std::string untitled_name);
   void load(std::string uri);
 
+  void page_crashed();
   // Carries out one of the window's own commands; false when it did nothing.
   bool run(WindowCommand command);
   // Goes one step back or forward in the view's history; false when there is none.

@@ -85,10 +85,11 @@ gboolean WindowKeys::returned_key_cb(GtkWidget*, GdkEventKey* event, gpointer se
 }
 
 gboolean WindowKeys::unhandled_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  return guard_callback("a key for the window", [&] {
-    auto command = command_for(*event);
-    return command && static_cast<WindowKeys*>(self)->run_(*command);
-  })
+  return guard_callback("a key for the window",
+                        [&] {
+                          auto command = command_for(*event);
+                          return command && static_cast<WindowKeys*>(self)->run_(*command);
+                        })
              ? TRUE
              : FALSE;
 }

@@ -150,8 +150,7 @@ TEST_F(PageToolsTest, FindBarCountsStepsAndClears) {
   // Ctrl+F first and left it to the window.
   ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "document.hasFocus()") == "true"; }));
   xdotool(*window, "key x ctrl+e");
-  EXPECT_TRUE(
-      run_main_loop_until([&] { return evaluate(*window, "keys.join()") == "\"ctrl+f,x,ctrl+e\""; }))
+  EXPECT_TRUE(run_main_loop_until([&] { return evaluate(*window, "keys.join()") == "\"ctrl+f,x,ctrl+e\""; }))
       << evaluate(*window, "keys.join()");
 
   // Opening the bar again finds the last text at once.

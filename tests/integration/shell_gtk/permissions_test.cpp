@@ -78,8 +78,7 @@ class MediaPermissionTest : public testing::Test {
         context_.get(), WindowDescription{.settings = settings,
                                           .start_address = "about:blank",
                                           .handlers = {[](WebWindow&) { return true; }, nullptr, nullptr},
-                                          .permissions = handler_,
-                                          .notifications = &notifications_});
+                                          .permissions = WindowPermissions{handler_, notifications_}});
     wait_for_load();
     webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(window_->web_view()), TRUE);
     load(kPage);
