@@ -1,5 +1,8 @@
 #include "shell_gtk/window_keys.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -7,6 +10,9 @@
 
 namespace hv::shell::gtk {
 namespace {
+
+// Key presses the view received and the page may still hand back.
+constexpr std::size_t kMaxSent = 64;
 
 struct KeyBinding {
   guint keyval;  // lower case
@@ -67,35 +73,40 @@ WindowKeys::~WindowKeys() {
   g_signal_handlers_disconnect_by_data(view_, this);
 }
 
-gboolean WindowKeys::returned_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  guard_callback("a key handed back by the page", [&] {
-    auto& keys = *static_cast<WindowKeys*>(self);
-    // WebKit hands a key the page left alone back to the window, and lets
-    // the next key the view gets past the page unseen, taking it for that
-    // one. When the focus left the view meanwhile (Ctrl+F opened the find
-    // bar), the key handed back would reach the focused widget alone and the
-    // page would lose the next key pressed in it: the view sees it first.
-    if (event->time != keys.view_key_.time || event->hardware_keycode != keys.view_key_.hardware_keycode ||
-        gtk_widget_has_focus(GTK_WIDGET(keys.view_)))
-      return;
-    keys.view_key_ = {};
-    gtk_widget_event(GTK_WIDGET(keys.view_), reinterpret_cast<GdkEvent*>(event));
+bool WindowKeys::drop_returned_key(GdkEventKey& event) {
+  auto sent = std::ranges::find_if(sent_, [&](const KeyPress& key) {
+    return key.time == event.time && key.hardware_keycode == event.hardware_keycode;
   });
-  return FALSE;
+  if (sent == sent_.end()) return false;
+  // Keys are handed back in order: those sent before it were the page's.
+  sent_.erase(sent_.begin(), std::next(sent));
+  if (gtk_widget_has_focus(GTK_WIDGET(view_))) return false;
+  // WebKit lets the next key the view gets past the page unseen, taking it
+  // for this one: the view gets this one, and nobody else.
+  gtk_widget_event(GTK_WIDGET(view_), reinterpret_cast<GdkEvent*>(&event));
+  return true;
+}
+
+gboolean WindowKeys::returned_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
+  const bool dropped = guard_callback("a key handed back by the page", [&] {
+    return static_cast<WindowKeys*>(self)->drop_returned_key(*event);
+  });
+  return dropped ? TRUE : FALSE;
 }
 
 gboolean WindowKeys::unhandled_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  return guard_callback("a key for the window",
-                        [&] {
-                          auto command = command_for(*event);
-                          return command && static_cast<WindowKeys*>(self)->run_(*command);
-                        })
-             ? TRUE
-             : FALSE;
+  const bool done = guard_callback("a key for the window", [&] {
+    auto command = command_for(*event);
+    return command && static_cast<WindowKeys*>(self)->run_(*command);
+  });
+  return done ? TRUE : FALSE;
 }
 
 gboolean WindowKeys::view_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  static_cast<WindowKeys*>(self)->view_key_ = {event->time, event->hardware_keycode};
+  auto& sent = static_cast<WindowKeys*>(self)->sent_;
+  // A page that keeps every key never hands one back to clear the list.
+  if (sent.size() == kMaxSent) sent.pop_front();
+  sent.push_back({event->time, event->hardware_keycode});
   return FALSE;
 }
 

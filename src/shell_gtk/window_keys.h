@@ -7,12 +7,15 @@
 // that takes Ctrl+F, Ctrl+P or Alt+Left for itself keeps it. The window's
 // keys act on such keys, and on keys that the window's own widgets (the find
 // bar's entry, the error view's button) leave alone; the find bar's entry
-// keeps Enter, Shift+Enter and Escape for itself. WebKit asks the page nothing
-// about the mouse's back and forward buttons, so those are the window's.
+// keeps Enter, Shift+Enter and Escape for itself. A key handed back after the
+// focus left the page (the find bar or a permission prompt took it) is
+// dropped: it was typed for the page. WebKit asks the page nothing about the
+// mouse's back and forward buttons, so those are the window's.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
 
 namespace hv::shell::gtk {
@@ -39,10 +42,13 @@ class WindowKeys {
   static gboolean view_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
 
+  // True for a key the page handed back after the focus left the view.
+  bool drop_returned_key(GdkEventKey& event);
+
   GtkWindow* window_;
   WebKitWebView* view_;
   std::function<bool(WindowCommand)> run_;
-  KeyPress view_key_;  // the last key press the view received
+  std::deque<KeyPress> sent_;  // key presses the view received, oldest first
 };
 
 }  // namespace hv::shell::gtk
