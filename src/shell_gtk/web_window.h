@@ -97,11 +97,6 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
-  // Carries out a native menu role that acts on the page or the window.
-  void perform(NativeRole role);
-  // Moves the window with the pointer, from the button press the web view
-  // received; refused unless that button is still held.
-  Result<void> start_dragging();
   // Destroys the native window (main thread); it then counts as gone.
   void close();
 
@@ -110,6 +105,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   FindBar& find_bar() { return *find_bar_; }
   ErrorView& error_view() { return *error_view_; }
   NoticeBar& notice_bar() { return *notice_bar_; }
+  // The transfer panel over the web view; null once the window is gone.
+  TransferPanel* transfer_panel() const { return transfer_panel_.get(); }
 
   const std::string& label() const override { return settings_.label; }
   Result<void> evaluate_script(std::string script) override;
@@ -131,8 +128,6 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   Result<std::vector<Monitor>> available_monitors() override;
   void site_session(std::function<void(Result<SiteSession>)> done) override;
   std::unique_ptr<TransferIndicator> show_transfer(std::string name, CancelTransfer cancel) override;
-  // The transfer panel over the web view; null once the window is gone.
-  TransferPanel* transfer_panel() const { return transfer_panel_.get(); }
   Result<void> reload() override;
   Result<void> show_toast(std::string message) override;
   Result<void> show_error_view(std::string message) override;
@@ -146,6 +141,12 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static gboolean button_release_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static void page_title_cb(GObject* view, GParamSpec* property, gpointer self);
 
+  // Carries out a native menu role that acts on the page or the window.
+  void perform(NativeRole role);
+  // Moves the window with the pointer, from the button press the web view
+  // received; refused unless that button is still held.
+  Result<void> start_dragging();
+
   // The steps of the constructor, in their order.
   void apply_settings();
   void install_page_bridge(std::function<void(CommandCall)> command, std::vector<RemoteAccessRule> rules);
@@ -155,6 +156,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void follow_page_title(std::string untitled_name);
   void load(std::string uri);
 
+  // Tells the owner that the page's web process crashed.
   void page_crashed();
   // Carries out one of the window's own commands; false when it did nothing.
   bool run(WindowCommand command);
