@@ -118,7 +118,8 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   if (find_window(settings.label))
     return Error{"a window labelled \"" + settings.label + "\" exists already"};
 
-  // The window asks for its page as it is made, before an add-on may show it.
+  // The window asks for its page as it is made, before an add-on may show it;
+  // the load ends in a later turn of the main loop, where the watch below sees it.
   auto window =
       std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), *address));
   if (!spell_checking_) {
