@@ -40,7 +40,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
       error_view_(std::make_unique<ErrorView>(view_.get(), layout_.page(), [this] { page_crashed(); })),
       find_bar_(std::make_unique<FindBar>(layout_, view_.get())),
       printing_(std::make_unique<Printing>(gtk_window(), view_.get())),
-      keys_(std::make_unique<WindowKeys>(gtk_window(), view_.get(),
+      keys_(std::make_unique<WindowKeys>(gtk_window(), view_.get(), content_manager_.get(),
                                          [this](WindowCommand command) { return run(command); })) {
   layout_.put(Place::TransferPanel, transfer_panel_->widget());
   layout_.put(Place::Notice, notice_bar_->widget());
