@@ -29,6 +29,8 @@ struct KeyBinding {
   WindowCommand command;
 };
 
+// The window's keys. From the page they come as WebKit hands them back, but
+// for Alt+Left and Alt+Right, which history_keys.js reports.
 constexpr KeyBinding kKeys[] = {
     {GDK_KEY_f, GDK_CONTROL_MASK, WindowCommand::Find},
     {GDK_KEY_F3, GdkModifierType{}, WindowCommand::FindNext},
@@ -117,8 +119,13 @@ gboolean WindowKeys::returned_key_cb(GtkWidget*, GdkEventKey* event, gpointer se
 
 gboolean WindowKeys::unhandled_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
   const bool done = guard_callback("a key for the window", [&] {
+    auto& keys = *static_cast<WindowKeys*>(self);
     auto command = command_for(*event);
-    return command && static_cast<WindowKeys*>(self)->run_(*command);
+    if (!command) return false;
+    // The page's history keys come from its script alone, never twice.
+    const bool history = *command == WindowCommand::Back || *command == WindowCommand::Forward;
+    if (history && gtk_widget_has_focus(GTK_WIDGET(keys.view_))) return false;
+    return keys.run_(*command);
   });
   return done ? TRUE : FALSE;
 }
