@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/download_target.h"
+#include "app/main_window.h"
 #include "app/notice.h"
 #include "app/payload.h"
-#include "app/window.h"
 #include "base/utf8.h"
 #include "services/pending_file.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "app/download_target.h"
+#include "app/main_window.h"
 #include "app/notice.h"
-#include "app/window.h"
 #include "base/warn.h"
 #include "services/disk_reserve.h"
 #include "services/pending_file.h"

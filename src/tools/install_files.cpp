@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/window.h"
+#include "app/main_window.h"
 #include "shell/app_id.h"
 #include "shell/bridge_access.h"
 

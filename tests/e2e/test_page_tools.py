@@ -1,6 +1,7 @@
 """What the window offers around the page, in the real program with real
-input: the print dialog from Ctrl+P and from the page, saving a link from the
-context menu into Downloads, and a page whose web process crashes."""
+input: the print dialog from Ctrl+P and from the page, the window's keys left
+to a page that takes them, saving a link from the context menu into
+Downloads, and a page whose web process crashes."""
 
 import os
 import signal
@@ -39,6 +40,48 @@ def web_processes(pid):
     return [process for process in descendants(pid) if name(process) == "WebKitWebProces"]
 
 
+# Three pages in a row, each counting how often it was shown in this tab under
+# "<name>-<count>"; the first two go on to the next the first time. The last
+# takes Ctrl+F, Ctrl+P and Alt+Left (preventDefault on keydown) until "u" is
+# pressed, and reports every keydown as "down-<key>-<count>", the focus
+# leaving the page as "blur-<count>", and what gets selected.
+CHAIN = """<!doctype html>
+<meta charset="utf-8">
+<script src="/harness/report.js"></script>
+<script>
+  addEventListener('pageshow', () => {
+    const count = Number(sessionStorage.getItem('NAME') || 0) + 1;
+    sessionStorage.setItem('NAME', String(count));
+    report(`NAME-${count}`).then(() => {
+      if (count === 1 && 'NEXT') location.href = 'NEXT';
+    });
+  });
+  let keep = true;
+  const seen = {};
+  addEventListener('keydown', (event) => {
+    if (['Control', 'Alt', 'Shift'].includes(event.key)) return;
+    const key = (event.ctrlKey ? 'ctrl+' : '') + (event.altKey ? 'alt+' : '') + event.key;
+    if (key === 'u') keep = false;
+    const taken = keep && ['ctrl+f', 'ctrl+p', 'alt+ArrowLeft'].includes(key);
+    if (taken) event.preventDefault();
+    seen[key] = (seen[key] || 0) + 1;
+    report(`down-${key}-${seen[key]}`, taken);
+  });
+  let blurs = 0;
+  addEventListener('blur', () => report(`blur-${++blurs}`));
+  document.addEventListener('selectionchange', () => {
+    if (String(getSelection())) report(`selected-${getSelection()}`);
+  });
+</script>
+<p>NAME: an apple a day</p>
+"""
+
+
+def chain_page(name, following):
+    body = CHAIN.replace("NAME", name).replace("NEXT", following).encode()
+    return lambda handler: (200, {"Content-Type": "text/html; charset=utf-8"}, body)
+
+
 class PageToolsTest(harness.E2ETestCase):
     site_root = FIXTURE
 
@@ -72,6 +115,43 @@ class PageToolsTest(harness.E2ETestCase):
         self.close_dialog(dialog)
         # The page's print() returns once the dialog is closed.
         self.assertIsNone(self.site.wait_report("printed"))
+        self.assertEqual(program.stop(), 0)
+
+    def test_a_page_that_takes_the_window_keys_keeps_them(self):
+        self.site.route("/", chain_page("home", "/middle"))
+        self.site.route("/middle", chain_page("middle", "/keys"))
+        self.site.route("/keys", chain_page("keys", ""))
+        program = self.start_program()
+        window = program.wait_window()
+        self.site.wait_report("keys-1")
+        # After each key the page took, the next key still reaches the page:
+        # no find bar and no print dialog took the focus.
+        for count, (key, name) in enumerate((("ctrl+f", "ctrl+f"), ("ctrl+p", "ctrl+p"),
+                                              ("alt+Left", "alt+ArrowLeft")), start=1):
+            self.x.key(window, key)
+            self.assertTrue(self.site.wait_report(f"down-{name}-1"))
+            self.x.key(window, "x")
+            self.site.wait_report(f"down-x-{count}")
+        self.assertNotIn("blur-1", self.site.reports)
+
+        # Left to the window, the same keys work.
+        self.x.key(window, "u")
+        self.site.wait_report("down-u-1")
+        self.x.key(window, "ctrl+f")
+        self.assertFalse(self.site.wait_report("down-ctrl+f-2"))
+        self.site.wait_report("blur-1")
+        self.x.type(window, "apple")
+        self.site.wait_report("selected-apple")
+        self.x.key(window, "Escape")
+        self.x.key(window, "ctrl+p")
+        self.close_dialog(self.wait_print_dialog(program))
+        # One step back, from where the page was: the page Alt+Left was kept
+        # from did not go anywhere.
+        self.x.key(window, "alt+Left")
+        self.site.wait_report("middle-2")
+        self.x.key(window, "alt+Right")
+        self.site.wait_report("keys-2")
+        self.assertNotIn("home-2", self.site.reports)
         self.assertEqual(program.stop(), 0)
 
     def test_save_link_from_the_context_menu_goes_to_downloads(self):
