@@ -26,6 +26,7 @@
 #include "base/warn.h"
 #include "services/http/curl_client.h"
 #include "services/pending_file.h"
+#include "services/session_cookies/keeper.h"
 #include "services/site_permissions/store.h"
 #include "services/task_pool.h"
 #include "services/window_state/add_on.h"
@@ -103,6 +104,10 @@ int run_app(std::span<char*> argv) {
   CrashRecovery recovery;
 
   shell::ApplicationBuilder builder;
+  builder.session_cookies(std::make_shared<session_cookies::Keeper>(
+      data_dir,
+      session_cookies::own_hosts(config.windows.empty() ? "" : config.windows.front().url, settings.remote_access),
+      warn));
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
   builder.add_on(window_state::make_window_state_add_on(window_state::kAllFlags));
   // Command tasks use the application, which ends with the event loop: the

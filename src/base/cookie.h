@@ -8,6 +8,9 @@
 
 namespace hv {
 
+// Which cross-site requests carry the cookie.
+enum class SameSite { None, Lax, Strict };
+
 struct Cookie {
   std::string domain;  // a leading dot: the domain and its subdomains; else this host only
   std::string path;
@@ -15,6 +18,10 @@ struct Cookie {
   std::string value;
   bool secure = false;
   std::int64_t expires = 0;  // Unix time; 0 for a cookie that ends with the session
+  bool http_only = false;    // hidden from page scripts
+  SameSite same_site = SameSite::None;
+
+  bool operator==(const Cookie&) const = default;
 };
 
 }  // namespace hv

@@ -44,14 +44,18 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
   }
 }
 
-Result<void> replace_file(const std::filesystem::path& dir, std::string_view name, std::string_view bytes) {
+Result<void> replace_file(const std::filesystem::path& dir, std::string_view name, std::string_view bytes,
+                          FileAccess access) {
   std::error_code created;
   std::filesystem::create_directories(dir, created);
   if (created) return Error{"cannot create " + dir.string() + ": " + created.message()};
   const auto target = dir / name;
   auto temporary = target;
   temporary += "." + std::to_string(::getpid()) + ".tmp";
-  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  // Made afresh: a temporary file left by an earlier run would keep its mode.
+  ::unlink(temporary.c_str());
+  const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (!fd) return os_error("cannot create", temporary);
 
   Result<void> written;

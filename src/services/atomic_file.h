@@ -15,9 +15,15 @@ namespace hv {
 // else is an error, found without blocking.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 
+enum class FileAccess {
+  Default,    // as the umask leaves it
+  OwnerOnly,  // mode 0600: the file holds the user's secrets
+};
+
 // Writes `bytes` as `dir`/`name`, creating `dir` with any missing parents: a
 // temporary file beside the target is flushed to disk and renamed over it,
 // then the directory is flushed so that the rename lasts.
-Result<void> replace_file(const std::filesystem::path& dir, std::string_view name, std::string_view bytes);
+Result<void> replace_file(const std::filesystem::path& dir, std::string_view name, std::string_view bytes,
+                          FileAccess access = FileAccess::Default);
 
 }  // namespace hv

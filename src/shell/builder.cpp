@@ -102,6 +102,11 @@ ApplicationBuilder& ApplicationBuilder::permissions(std::shared_ptr<PermissionHa
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::session_cookies(std::shared_ptr<SessionCookieKeeper> keeper) {
+  parts_.session_cookies = std::move(keeper);
+  return *this;
+}
+
 ApplicationParts ApplicationBuilder::build() && { return std::move(parts_); }
 
 }  // namespace hv::shell

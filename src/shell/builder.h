@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/menu.h"
 #include "shell/permission.h"
+#include "shell/session_cookies.h"
 #include "shell/settings.h"
 #include "shell/web_download.h"
 #include "shell/window.h"
@@ -81,6 +82,7 @@ struct ApplicationParts {
   // the same application. Main thread.
   std::function<void(App&)> activate_handler;
   std::shared_ptr<PermissionHandler> permission_handler;  // none: every request is denied
+  std::shared_ptr<SessionCookieKeeper> session_cookies;   // none: session cookies end with the session
 };
 
 // What the shell is run with: the settings it reads itself.
@@ -106,6 +108,7 @@ class ApplicationBuilder {
   ApplicationBuilder& on_web_download(WebDownloadHandler handler);
   ApplicationBuilder& on_activate(std::function<void(App&)> handler);
   ApplicationBuilder& permissions(std::shared_ptr<PermissionHandler> handler);
+  ApplicationBuilder& session_cookies(std::shared_ptr<SessionCookieKeeper> keeper);
 
   // What was registered, for a shell implementation's run function.
   ApplicationParts build() &&;

@@ -48,6 +48,8 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
   if (registered_) g_signal_connect(registered_.get(), "activate", G_CALLBACK(activate_cb), this);
   if (parts_.permission_handler)
     initialize_notification_permissions(web_context_.get(), parts_.permission_handler);
+  if (parts_.session_cookies && !context_.ephemeral_website_data)
+    kept_cookies_.emplace(web_context_.get(), parts_.session_cookies);
 }
 
 Application::~Application() {
@@ -90,6 +92,7 @@ void Application::run() {
   for (auto& add_on : parts_.add_ons) {
     if (add_on.exit) add_on.exit(*this);
   }
+  if (kept_cookies_) kept_cookies_->save_now();
   // Before the windows go, so that WebKit hears of it in the moment below;
   // no half-written file is left.
   web_downloads_.cancel_all("the program is quitting");

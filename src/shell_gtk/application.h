@@ -8,11 +8,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "shell/app.h"
 #include "shell/builder.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/kept_cookies.h"
 #include "shell_gtk/notifications.h"
 #include "shell_gtk/web_downloads.h"
 #include "shell_gtk/web_window.h"
@@ -56,6 +58,7 @@ class Application : public App {
   Context context_;
   GObjectPtr<GApplication> registered_;
   GObjectPtr<WebKitWebContext> web_context_;
+  std::optional<KeptCookies> kept_cookies_;  // none without a keeper or with website data in memory only
   WebDownloads web_downloads_;
   DesktopNotifications notifications_;
   std::mutex mutex_;

@@ -14,19 +14,6 @@ struct Reading {
   std::function<void(Result<SiteSession>)> done;
 };
 
-Cookie from_soup(SoupCookie* cookie) {
-  auto text = [](const char* value) { return std::string(value ? value : ""); };
-  GDateTime* expires = soup_cookie_get_expires(cookie);
-  return Cookie{
-      .domain = text(soup_cookie_get_domain(cookie)),
-      .path = text(soup_cookie_get_path(cookie)),
-      .name = text(soup_cookie_get_name(cookie)),
-      .value = text(soup_cookie_get_value(cookie)),
-      .secure = soup_cookie_get_secure(cookie) != FALSE,
-      .expires = expires ? g_date_time_to_unix(expires) : 0,
-  };
-}
-
 void cookies_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
   guard_callback("reading the site's cookies", [&] {
@@ -37,14 +24,39 @@ void cookies_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
       return reading->done(Error{std::string("Cannot read the web view's cookies: ") + error->message});
     SiteSession session{.user_agent = std::move(reading->user_agent)};
     for (GList* item = cookies; item; item = item->next) {
-      session.cookies.push_back(from_soup(static_cast<SoupCookie*>(item->data)));
+      session.cookies.push_back(cookie_from_soup(static_cast<SoupCookie*>(item->data)));
     }
     g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
     reading->done(std::move(session));
   });
 }
 
+// A policy a later libsoup may add reads as Lax, what browsers assume without one.
+SameSite from_soup(SoupSameSitePolicy policy) {
+  switch (policy) {
+    case SOUP_SAME_SITE_POLICY_NONE: return SameSite::None;
+    case SOUP_SAME_SITE_POLICY_LAX: return SameSite::Lax;
+    case SOUP_SAME_SITE_POLICY_STRICT: return SameSite::Strict;
+  }
+  return SameSite::Lax;
+}
+
 }  // namespace
+
+Cookie cookie_from_soup(SoupCookie* cookie) {
+  auto text = [](const char* value) { return std::string(value ? value : ""); };
+  GDateTime* expires = soup_cookie_get_expires(cookie);
+  return Cookie{
+      .domain = text(soup_cookie_get_domain(cookie)),
+      .path = text(soup_cookie_get_path(cookie)),
+      .name = text(soup_cookie_get_name(cookie)),
+      .value = text(soup_cookie_get_value(cookie)),
+      .secure = soup_cookie_get_secure(cookie) != FALSE,
+      .expires = expires ? g_date_time_to_unix(expires) : 0,
+      .http_only = soup_cookie_get_http_only(cookie) != FALSE,
+      .same_site = from_soup(soup_cookie_get_same_site_policy(cookie)),
+  };
+}
 
 void read_site_session(WebKitWebView* view, std::function<void(Result<SiteSession>)> done) {
   const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));

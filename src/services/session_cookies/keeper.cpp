@@ -1,0 +1,164 @@
+#include "services/session_cookies/keeper.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+#include "base/ascii.h"
+#include "base/fd.h"
+#include "base/json/reader.h"
+#include "base/json/record.h"
+#include "base/json/writer.h"
+#include "services/atomic_file.h"
+#include "shell/bridge_access.h"
+
+namespace hv::session_cookies {
+namespace {
+
+constexpr std::pair<SameSite, std::string_view> kSameSiteNames[] = {
+    {SameSite::None, "none"}, {SameSite::Lax, "lax"}, {SameSite::Strict, "strict"}};
+
+std::string_view same_site_name(SameSite same_site) {
+  for (const auto& [value, name] : kSameSiteNames) {
+    if (value == same_site) return name;
+  }
+  return "none";
+}
+
+void read_same_site(json::Reader& reader, SameSite& same_site) {
+  auto name = reader.read_string();
+  if (reader.failed()) return;
+  for (const auto& [value, known] : kSameSiteNames) {
+    if (known == name) {
+      same_site = value;
+      return;
+    }
+  }
+  reader.fail("invalid same_site `" + name + "`, expected `none`, `lax` or `strict`", reader.offset());
+}
+
+void read_cookie(json::Reader& reader, Cookie& cookie) {
+  json::read_record(reader, "struct Cookie",
+                    {
+                        {"domain", [&](json::Reader& r) { cookie.domain = r.read_string(); }},
+                        {"path", [&](json::Reader& r) { cookie.path = r.read_string(); }},
+                        {"name", [&](json::Reader& r) { cookie.name = r.read_string(); }},
+                        {"value", [&](json::Reader& r) { cookie.value = r.read_string(); }},
+                        {"secure", [&](json::Reader& r) { cookie.secure = r.read_bool(); }},
+                        {"http_only", [&](json::Reader& r) { cookie.http_only = r.read_bool(); }},
+                        {"same_site", [&](json::Reader& r) { read_same_site(r, cookie.same_site); }},
+                    });
+}
+
+void read_file(json::Reader& reader, std::vector<Cookie>& cookies) {
+  json::read_record(reader, "struct SessionCookies",
+                    {{"cookies", [&](json::Reader& r) {
+                        json::read_array(r, [&](json::Reader& element) {
+                          Cookie cookie;
+                          read_cookie(element, cookie);
+                          cookies.push_back(std::move(cookie));
+                        });
+                      }}});
+}
+
+bool is_own_host(std::string_view host, const std::vector<std::string>& hosts) {
+  return std::ranges::find(hosts, host) != hosts.end();
+}
+
+}  // namespace
+
+std::vector<std::string> own_hosts(std::string_view start_url, const std::vector<RemoteAccessRule>& rules) {
+  std::vector<std::string> hosts;
+  auto add = [&](std::string host) {
+    if (!host.empty() && !is_own_host(host, hosts)) hosts.push_back(std::move(host));
+  };
+  if (auto host = shell::url_host(start_url)) add(std::move(*host));
+  for (const auto& rule : rules) add(ascii_lower(rule.domain));
+  return hosts;
+}
+
+bool kept(const Cookie& cookie, const std::vector<std::string>& hosts) {
+  if (cookie.expires != 0 || cookie.domain.empty()) return false;
+  const bool domain_cookie = cookie.domain.front() == '.';
+  const std::string domain = ascii_lower(std::string_view(cookie.domain).substr(domain_cookie ? 1 : 0));
+  if (domain.empty()) return false;
+  return std::ranges::any_of(hosts, [&](const std::string& host) {
+    if (host == domain) return true;
+    return domain_cookie && host.size() > domain.size() && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.';
+  });
+}
+
+std::string encode(const std::vector<Cookie>& cookies) {
+  std::string out = "{\"cookies\": [";
+  const char* separator = "\n  ";
+  for (const auto& cookie : cookies) {
+    out += separator;
+    separator = ",\n  ";
+    out += "{\"domain\": " + json::quoted(cookie.domain);
+    out += ", \"path\": " + json::quoted(cookie.path);
+    out += ", \"name\": " + json::quoted(cookie.name);
+    out += ", \"value\": " + json::quoted(cookie.value);
+    out += cookie.secure ? ", \"secure\": true" : ", \"secure\": false";
+    out += cookie.http_only ? ", \"http_only\": true" : ", \"http_only\": false";
+    out += ", \"same_site\": " + json::quoted(same_site_name(cookie.same_site)) + "}";
+  }
+  out += cookies.empty() ? "]}\n" : "\n]}\n";
+  return out;
+}
+
+Result<std::vector<Cookie>> decode(std::string_view text) {
+  return json::decode<std::vector<Cookie>>(text, read_file);
+}
+
+Keeper::Keeper(std::filesystem::path dir, std::vector<std::string> hosts, Warn warn)
+    : dir_(std::move(dir)), hosts_(std::move(hosts)), warn_(std::move(warn)) {}
+
+std::vector<Cookie> Keeper::restore() {
+  const auto path = dir_ / kFileName;
+  auto text = read_whole_file(path);
+  if (!text) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) warn_("The kept logins could not be read: " + text.error().message);
+    return {};
+  }
+  auto cookies = decode(*text);
+  if (!cookies) {
+    auto aside = path;
+    aside += ".damaged";
+    std::string what = "The file of kept logins " + path.string() + " is damaged (" + cookies.error().message + ")";
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+      warn_(what + "; it was moved to " + aside.string() + " and sites may ask you to sign in again");
+    } else {
+      warn_(what + " and could not be moved aside (" + error_text(errno) + "); sites may ask you to sign in again");
+    }
+    return {};
+  }
+  written_ = std::move(*text);
+  // Only what would be kept now: the start address may have changed, and the
+  // file must not plant cookies for any other host.
+  std::erase_if(*cookies, [&](const Cookie& cookie) { return !kept(cookie, hosts_); });
+  return std::move(*cookies);
+}
+
+void Keeper::save(const std::vector<Cookie>& session_cookies) {
+  std::vector<Cookie> keep;
+  std::ranges::copy_if(session_cookies, std::back_inserter(keep),
+                       [&](const Cookie& cookie) { return kept(cookie, hosts_); });
+  // In one order whatever order the store lists them in, so that an unchanged
+  // set is never written again.
+  std::ranges::sort(keep, {}, [](const Cookie& cookie) { return std::tie(cookie.domain, cookie.path, cookie.name); });
+  auto text = encode(keep);
+  if (text == written_ || (!written_ && keep.empty())) return;
+  if (auto replaced = replace_file(dir_, kFileName, text, FileAccess::OwnerOnly); !replaced) {
+    warn_("The logins could not be kept for the next start: " + replaced.error().message);
+    return;
+  }
+  written_ = std::move(text);
+}
+
+}  // namespace hv::session_cookies
