@@ -88,7 +88,8 @@ void KeptCookies::cookies_read_cb(GObject* source, GAsyncResult* result, gpointe
   std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
   guard_callback("reading the cookies to keep", [&] {
     g_autoptr(GError) error = nullptr;
-    GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+    GList* cookies =
+        webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     if (error) {
       warn(std::string("The logins could not be kept: cannot read the cookies: ") + error->message);

@@ -55,14 +55,13 @@ void read_cookie(json::Reader& reader, Cookie& cookie) {
 }
 
 void read_file(json::Reader& reader, std::vector<Cookie>& cookies) {
-  json::read_record(reader, "struct SessionCookies",
-                    {{"cookies", [&](json::Reader& r) {
-                        json::read_array(r, [&](json::Reader& element) {
-                          Cookie cookie;
-                          read_cookie(element, cookie);
-                          cookies.push_back(std::move(cookie));
-                        });
-                      }}});
+  json::read_record(reader, "struct SessionCookies", {{"cookies", [&](json::Reader& r) {
+                                                         json::read_array(r, [&](json::Reader& element) {
+                                                           Cookie cookie;
+                                                           read_cookie(element, cookie);
+                                                           cookies.push_back(std::move(cookie));
+                                                         });
+                                                       }}});
 }
 
 bool is_own_host(std::string_view host, const std::vector<std::string>& hosts) {
@@ -123,18 +122,21 @@ std::vector<Cookie> Keeper::restore() {
   auto text = read_whole_file(path);
   if (!text) {
     std::error_code error;
-    if (std::filesystem::exists(path, error)) warn_("The kept logins could not be read: " + text.error().message);
+    if (std::filesystem::exists(path, error))
+      warn_("The kept logins could not be read: " + text.error().message);
     return {};
   }
   auto cookies = decode(*text);
   if (!cookies) {
     auto aside = path;
     aside += ".damaged";
-    std::string what = "The file of kept logins " + path.string() + " is damaged (" + cookies.error().message + ")";
+    std::string what =
+        "The file of kept logins " + path.string() + " is damaged (" + cookies.error().message + ")";
     if (std::rename(path.c_str(), aside.c_str()) == 0) {
       warn_(what + "; it was moved to " + aside.string() + " and sites may ask you to sign in again");
     } else {
-      warn_(what + " and could not be moved aside (" + error_text(errno) + "); sites may ask you to sign in again");
+      warn_(what + " and could not be moved aside (" + error_text(errno) +
+            "); sites may ask you to sign in again");
     }
     return {};
   }
@@ -151,7 +153,8 @@ void Keeper::save(const std::vector<Cookie>& session_cookies) {
                        [&](const Cookie& cookie) { return kept(cookie, hosts_); });
   // In one order whatever order the store lists them in, so that an unchanged
   // set is never written again.
-  std::ranges::sort(keep, {}, [](const Cookie& cookie) { return std::tie(cookie.domain, cookie.path, cookie.name); });
+  std::ranges::sort(keep, {},
+                    [](const Cookie& cookie) { return std::tie(cookie.domain, cookie.path, cookie.name); });
   auto text = encode(keep);
   if (text == written_ || (!written_ && keep.empty())) return;
   if (auto replaced = replace_file(dir_, kFileName, text, FileAccess::OwnerOnly); !replaced) {

@@ -75,9 +75,10 @@ TEST(SessionCookieFileTest, EncodesAndDecodesEveryList) {
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(*decoded, cookies) << encode(cookies);
   }
-  EXPECT_EQ(encode({session("localhost")}),
-            "{\"cookies\": [\n  {\"domain\": \"localhost\", \"path\": \"/\", \"name\": \"sid\", \"value\": \"v\", "
-            "\"secure\": false, \"http_only\": false, \"same_site\": \"none\"}\n]}\n");
+  EXPECT_EQ(
+      encode({session("localhost")}),
+      "{\"cookies\": [\n  {\"domain\": \"localhost\", \"path\": \"/\", \"name\": \"sid\", \"value\": \"v\", "
+      "\"secure\": false, \"http_only\": false, \"same_site\": \"none\"}\n]}\n");
 }
 
 TEST(SessionCookieFileTest, RejectsAnythingElseWithItsPlace) {
@@ -163,8 +164,9 @@ TEST_F(SessionCookieKeeperTest, AFailedWriteIsReported) {
   std::ofstream(dir()) << "";
   keeper().save({session("localhost")});
   ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_NE(warnings_[0].find("The logins could not be kept for the next start: cannot create " + dir().string()),
-            std::string::npos)
+  EXPECT_NE(
+      warnings_[0].find("The logins could not be kept for the next start: cannot create " + dir().string()),
+      std::string::npos)
       << warnings_[0];
 }
 
