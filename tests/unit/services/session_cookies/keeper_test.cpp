@@ -31,8 +31,9 @@ Cookie session(std::string domain, std::string name = "sid") {
 }
 
 TEST(SessionCookieChoiceTest, OwnHostsAreTheStartAddressAndTheAccessRules) {
-  const std::vector<RemoteAccessRule> rules = {{.scheme = "https", .domain = "Login.Example.org"},
-                                               {.scheme = "http", .domain = "localhost"}};
+  const std::vector<RemoteAccessRule> rules = {
+      {.scheme = "https", .domain = "Login.Example.org", .windows = {}},
+      {.scheme = "http", .domain = "localhost", .windows = {}}};
   EXPECT_EQ(own_hosts("http://localhost:8081/app", rules),
             (std::vector<std::string>{"localhost", "login.example.org"}));
   EXPECT_EQ(own_hosts("index.html", {}), std::vector<std::string>{});
