@@ -89,10 +89,11 @@ void Application::run() {
     gtk_main();
     running_ = false;
   }
+  // While the services still run: a page may still call them as the store answers.
+  if (kept_cookies_) kept_cookies_->save_now();
   for (auto& add_on : parts_.add_ons) {
     if (add_on.exit) add_on.exit(*this);
   }
-  if (kept_cookies_) kept_cookies_->save_now();
   // Before the windows go, so that WebKit hears of it in the moment below;
   // no half-written file is left.
   web_downloads_.cancel_all("the program is quitting");

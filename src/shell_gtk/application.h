@@ -31,8 +31,9 @@ class Application : public App {
   Application& operator=(const Application&) = delete;
 
   // Initialises the add-ons, runs the setup hook and the event loop until the
-  // application quits, then runs the add-ons' exit hooks and closes every
-  // window, giving WebKit a moment to write what it still holds.
+  // application quits, then hands the session cookies to their keeper, runs
+  // the add-ons' exit hooks and closes every window, giving WebKit a moment
+  // to write what it still holds.
   void run();
 
   std::shared_ptr<Window> find_window(std::string_view label) override;
