@@ -157,9 +157,21 @@ TakenMemo& taken_memo() {
   return memo;
 }
 
+// Characters that take no room on screen (zero-width spaces and joiners,
+// fillers, format and tag characters) or break lines: "\u200B.bashrc"
+// would read as a hidden ".bashrc", "report\u2028.pdf" as two names.
+bool invisible(char32_t code) {
+  return code == 0x00AD || code == 0x034F || code == 0x115F || code == 0x1160 || code == 0x17B4 ||
+         code == 0x17B5 || code == 0x180E || (code >= 0x200B && code <= 0x200D) || code == 0x2028 ||
+         code == 0x2029 || (code >= 0x2060 && code <= 0x2064) || (code >= 0x206A && code <= 0x206F) ||
+         code == 0x3164 || code == 0xFEFF || code == 0xFFA0 || (code >= 0xFFF9 && code <= 0xFFFB) ||
+         (code >= 0x1D173 && code <= 0x1D17A) || (code >= 0xE0000 && code <= 0xE007F);
+}
+
 // Replaces control characters, including line breaks, the marks that
-// reorder text (which could make a name read as another) and bytes that are
-// not UTF-8 by "_", as the web view does with the names it suggests.
+// reorder text (which could make a name read as another), invisible
+// characters and bytes that are not UTF-8 by "_", as the web view does with
+// the names it suggests.
 std::string without_hidden_characters(std::string_view name) {
   std::string kept;
   for (std::size_t at = 0; at < name.size();) {
@@ -178,7 +190,7 @@ std::string without_hidden_characters(std::string_view name) {
     bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
     bool reorders = code == 0x061C || code == 0x200E || code == 0x200F ||
                     (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-    if (control || reorders) {
+    if (control || reorders || invisible(code)) {
       kept += '_';
     } else {
       kept.append(sequence);

@@ -90,7 +90,9 @@ class Window {
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
 
   // Reads the web view's session and hands it to `done` on the main thread,
-  // or the reason it cannot be read. Any thread; does not wait.
+  // or the reason it cannot be read: the cookies a request the page's site
+  // starts may carry (its own, and other sites' SameSite=None ones). Any
+  // thread; does not wait.
   virtual void site_session(std::function<void(Result<SiteSession>)> done) = 0;
 
   // Lists a transfer called `name` in the window's transfer indicator until

@@ -171,6 +171,16 @@ void Application::exit() {
 }
 
 gboolean Application::quit_cb(gpointer) {
+  // A dialog of the program (printing, choosing a file) may run a loop of its
+  // own, which would hold the quit until the user closed it: they are closed
+  // as if dismissed.
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) g_object_ref(item->data);
+  for (GList* item = toplevels; item; item = item->next) {
+    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
+  }
+  g_list_free_full(toplevels, g_object_unref);
   if (gtk_main_level() > 0) gtk_main_quit();
   return G_SOURCE_REMOVE;
 }

@@ -39,6 +39,7 @@ CrashView::CrashView(GtkBox* box, GtkWidget* page, WebKitWebView* view, std::fun
   g_signal_connect(reload_button_, "clicked", G_CALLBACK(reload_clicked_cb), this);
   g_signal_connect(toast_, "response", G_CALLBACK(toast_response_cb), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(terminated_cb), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
 }
 
 CrashView::~CrashView() {
@@ -64,12 +65,15 @@ void CrashView::show_error_view(const std::string& message) {
 }
 
 void CrashView::reload() {
-  if (error_view_shown()) {
-    gtk_widget_hide(error_view_);
-    gtk_widget_show(page_);
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
-  }
+  hide_error_view();
   webkit_web_view_reload(view_);
+}
+
+void CrashView::hide_error_view() {
+  if (!error_view_shown()) return;
+  gtk_widget_hide(error_view_);
+  gtk_widget_show(page_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 std::string CrashView::toast_text() const {
@@ -86,6 +90,13 @@ void CrashView::terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason 
   // An end the program asked for is no crash.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   guard_callback("answering a crashed page", [&] { static_cast<CrashView*>(self)->crashed_(); });
+}
+
+void CrashView::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // Whatever brought a page back (going back or forward, a load the page
+  // scripts asked for), the view shows it.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  guard_callback("showing a new page", [&] { static_cast<CrashView*>(self)->hide_error_view(); });
 }
 
 void CrashView::reload_clicked_cb(GtkButton*, gpointer self) {

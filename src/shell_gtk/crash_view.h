@@ -33,11 +33,13 @@ class CrashView {
 
  private:
   static void terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void reload_clicked_cb(GtkButton* button, gpointer self);
   static void toast_response_cb(GtkInfoBar* bar, gint response, gpointer self);
   static gboolean toast_expired_cb(gpointer self);
 
   void hide_toast();
+  void hide_error_view();
 
   GtkWidget* page_;
   WebKitWebView* view_;

@@ -75,6 +75,19 @@ class PageToolsTest(harness.E2ETestCase):
         self.assertIsNone(self.site.wait_report("printed"))
         self.assertEqual(program.stop(), 0)
 
+    def test_a_page_that_prints_again_on_every_cancel_lets_the_user_go_and_quit(self):
+        program, window = self.start()
+        self.x.click(window, 60, 240)
+        self.close_dialog(self.wait_print_dialog(program))
+        # The page's next asking is ignored: no dialog, print() returns at once.
+        self.assertEqual(self.site.wait_report("nagged-3"), 3)
+        self.assertFalse(self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Print$",
+                                          check=False).split())
+        # The user's own click asks again; quitting closes the open dialog.
+        self.x.click(window, 60, 140)
+        self.wait_print_dialog(program)
+        self.assertEqual(program.stop(), 0)
+
     def test_save_link_from_the_context_menu_goes_to_downloads(self):
         program, window = self.start()
         self.x.click(window, 50, 50, button=3)

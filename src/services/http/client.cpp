@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace hv::http {
 namespace {
 
@@ -48,14 +50,14 @@ std::optional<std::string> url_scheme(std::string_view url) {
 // guess a scheme for an address without one.
 Result<void> check_url(const std::string& url) {
   auto scheme = url_scheme(url);
-  if (!scheme) return Error{"Cannot fetch " + url + ": not an absolute address"};
+  if (!scheme) return Error{"Cannot fetch " + abbreviate(url) + ": not an absolute address"};
   if (*scheme != "http" && *scheme != "https") {
-    return Error{"Refusing to fetch " + url + ": only http and https addresses are fetched"};
+    return Error{"Refusing to fetch " + abbreviate(url) + ": only http and https addresses are fetched"};
   }
   std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
-  if (!parsed) return Error{"Cannot parse the address " + url + ": out of memory"};
+  if (!parsed) return Error{"Cannot parse the address " + abbreviate(url) + ": out of memory"};
   if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); code != CURLUE_OK) {
-    return Error{"Cannot parse the address " + url + ": " + curl_url_strerror(code)};
+    return Error{"Cannot parse the address " + abbreviate(url) + ": " + curl_url_strerror(code)};
   }
   return {};
 }
@@ -183,7 +185,7 @@ Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(Request reques
 
   auto transfer = std::make_unique<Transfer>();
   transfer->easy.reset(curl_easy_init());
-  if (!transfer->easy) return Error{"Cannot create a request for " + url + ": out of memory"};
+  if (!transfer->easy) return Error{"Cannot create a request for " + abbreviate(url) + ": out of memory"};
   transfer->sink = std::move(sink);
   transfer->done = std::move(done);
   transfer->progress = std::move(request.progress);
@@ -221,7 +223,7 @@ Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(Request reques
     }
   }
   if (code != CURLE_OK) {
-    return Error{"Cannot set up the request for " + url + ": " + curl_easy_strerror(code)};
+    return Error{"Cannot set up the request for " + abbreviate(url) + ": " + curl_easy_strerror(code)};
   }
   return transfer;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "integration/shell_gtk/window_fixture.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/web_context.h"
+#include "support/http_server.h"
 #include "support/main_loop.h"
 
 namespace hv::shell::gtk {
@@ -216,20 +218,41 @@ TEST_F(WebWindowTest, TransfersAreListedOverTheViewAfterASecondUntilTheyEnd) {
   ASSERT_TRUE(run_main_loop_until([&] { return shown_rows(*window).empty(); }));
 }
 
-TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndCookies) {
-  auto window = open("lumo://localhost/index.html");
+TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndTheCookiesTheSitesRequestsMayCarry) {
+  test::HttpServer server;
+  server.route("/page", test::Response{.body = "<!doctype html><p>the site"});
+  auto window = open(server.url("/page"));
+  // (name, domain, SameSite): the page's own site (127.0.0.1) keeps all of
+  // its cookies; another site (localhost) only those marked None, as a
+  // browser's cross-site request would carry.
+  struct Case {
+    const char* name;
+    const char* domain;
+    SoupSameSitePolicy policy;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"own_strict", "127.0.0.1", SOUP_SAME_SITE_POLICY_STRICT, true},
+      {"own_lax", "127.0.0.1", SOUP_SAME_SITE_POLICY_LAX, true},
+      {"other_strict", "localhost", SOUP_SAME_SITE_POLICY_STRICT, false},
+      {"other_lax", "localhost", SOUP_SAME_SITE_POLICY_LAX, false},
+      {"other_none", "localhost", SOUP_SAME_SITE_POLICY_NONE, true},
+  };
   WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context_.get());
-  SoupCookie* cookie = soup_cookie_new("session", "s1", "127.0.0.1", "/files", -1);
-  bool added = false;
-  webkit_cookie_manager_add_cookie(
-      cookies, cookie, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer done) {
-        *static_cast<bool*>(done) =
-            webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-      },
-      &added);
-  soup_cookie_free(cookie);
-  ASSERT_TRUE(run_main_loop_until([&] { return added; }));
+  for (const auto& c : cases) {
+    SoupCookie* cookie = soup_cookie_new(c.name, "v", c.domain, "/files", -1);
+    soup_cookie_set_same_site_policy(cookie, c.policy);
+    bool added = false;
+    webkit_cookie_manager_add_cookie(
+        cookies, cookie, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer done) {
+          *static_cast<bool*>(done) =
+              webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        },
+        &added);
+    soup_cookie_free(cookie);
+    ASSERT_TRUE(run_main_loop_until([&] { return added; })) << c.name;
+  }
   webkit_settings_set_user_agent(webkit_web_view_get_settings(window->web_view()), "Harbovane-Test/2.0");
 
   std::optional<Result<SiteSession>> read;
@@ -239,10 +262,18 @@ TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndCookies) {
   ASSERT_TRUE(run_main_loop_until([&] { return read.has_value(); }));
   ASSERT_TRUE(*read) << read->error().message;
   EXPECT_EQ((*read)->user_agent, "Harbovane-Test/2.0");
-  ASSERT_EQ((*read)->cookies.size(), 1u);
-  const Cookie& got = (*read)->cookies[0];
-  EXPECT_EQ(got.name + "=" + got.value + " " + got.domain + got.path, "session=s1 127.0.0.1/files");
-  EXPECT_EQ(got.expires, 0);
+  std::vector<std::string> got;
+  for (const Cookie& cookie : (*read)->cookies) {
+    got.push_back(cookie.name + "=" + cookie.value + " " + cookie.domain + cookie.path);
+    EXPECT_EQ(cookie.expires, 0);
+  }
+  std::ranges::sort(got);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    if (c.carried) expected.push_back(std::string(c.name) + "=v " + c.domain + "/files");
+  }
+  std::ranges::sort(expected);
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -115,6 +115,11 @@ TEST(SafeFileNameTest, KeepsOnlyAPlainVisibleName) {
        "\xE2\x81\xA9\xE2\x80\x8E\xE2\x80\x8F\xD8\x9Cx",
        std::string(11, '_') + "x"},
       {"bad\xFF\xC0utf8", "bad__utf8"},
+      // Invisible characters: zero-width space, joiners, word joiner, byte
+      // order mark, soft hyphen, a Hangul filler, a tag, a line separator.
+      {"\xE2\x80\x8B.bashrc", "_.bashrc"},
+      {"a\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0\xEF\xBB\xBF\xC2\xAD\xE3\x85\xA4\xF3\xA0\x80\x81\xE2\x80\xA8z",
+       "a________z"},
       {"caf" + accented + ".txt", "caf" + accented + ".txt"},
       {"", "download"},
       {".", "download"},
