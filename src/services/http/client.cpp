@@ -16,6 +16,8 @@ constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 60;
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr int kPollMilliseconds = 1000;
+// How often a transfer libcurl has not reported on is asked for its progress.
+constexpr auto kWaitingReportInterval = std::chrono::milliseconds(500);
 // As browsers do: more transfers wait for a connection instead of opening
 // sockets (and the files they fill) without bound.
 constexpr long kMaxConnectionsPerHost = 6;
@@ -94,6 +96,9 @@ struct CurlClient::Transfer {
   Completion done;
   Progress progress;
   bool cancelled = false;
+  std::uint64_t received = 0;
+  std::optional<std::uint64_t> total;
+  std::chrono::steady_clock::time_point last_report = std::chrono::steady_clock::now();
   std::optional<Error> sink_error;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -113,16 +118,22 @@ struct CurlClient::Transfer {
 
   static int progress_cb(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
+    if (total > 0) transfer->total = static_cast<std::uint64_t>(total);
+    transfer->received = static_cast<std::uint64_t>(now);
+    return transfer->report() ? 0 : 1;
+  }
+
+  // Reports the progress so far; false when the transfer is to end.
+  bool report() noexcept {
+    last_report = std::chrono::steady_clock::now();
     try {
-      std::optional<std::uint64_t> whole;
-      if (total > 0) whole = static_cast<std::uint64_t>(total);
-      if (transfer->progress(static_cast<std::uint64_t>(now), whole)) return 0;
+      if (progress(received, total)) return true;
     } catch (const std::exception& error) {
-      transfer->sink_error = Error{std::string("Cannot report the progress: ") + error.what()};
-      return 1;
+      sink_error = Error{std::string("Cannot report the progress: ") + error.what()};
+      return false;
     }
-    transfer->cancelled = true;
-    return 1;
+    cancelled = true;
+    return false;
   }
 
   // The outcome of a transfer that libcurl reports as done with `code`.
@@ -270,6 +281,7 @@ void CurlClient::run() noexcept {
     int still_running = 0;
     curl_multi_perform(multi_.get(), &still_running);
     finish_done();
+    report_waiting();
     curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
   }
   cancel_all();
@@ -302,6 +314,24 @@ void CurlClient::finish_done() {
     // `message` is invalid after the removal; only `code` is used from here on.
     auto& transfer = *node.mapped();
     complete(transfer.done, transfer.outcome(code));
+  }
+}
+
+// libcurl reports nothing of a transfer still waiting for a connection: it
+// is asked here, so that a transfer cancelled meanwhile ends now rather than
+// once a connection frees up.
+void CurlClient::report_waiting() {
+  const auto due = std::chrono::steady_clock::now() - kWaitingReportInterval;
+  for (auto entry = running_.begin(); entry != running_.end();) {
+    auto& transfer = *entry->second;
+    if (!transfer.progress || transfer.last_report > due || transfer.report()) {
+      ++entry;
+      continue;
+    }
+    curl_multi_remove_handle(multi_.get(), entry->first);
+    auto ended = std::move(entry->second);
+    entry = running_.erase(entry);
+    complete(ended->done, ended->outcome(CURLE_ABORTED_BY_CALLBACK));
   }
 }
 

@@ -97,6 +97,7 @@ class CurlClient final : public Client {
   void run() noexcept;
   void start_pending();
   void finish_done();
+  void report_waiting();
   void cancel_all();
 
   // Replaced only on the network thread with mutex_ held, so that get can
