@@ -4,7 +4,8 @@
 // of the web view that lists the running transfers, each with its name, its
 // progress (percent, or bytes when the size is unknown) and a Cancel button.
 // A transfer is listed once it has run for about a second and leaves the list
-// when it ends; the panel hides while the list is empty.
+// when it ends; a few are listed at most, the others counted ("and 3 more").
+// The panel redraws four times a second and hides while the list is empty.
 
 #include <gtk/gtk.h>
 
@@ -48,6 +49,7 @@ class DownloadBar {
  public:
   static constexpr std::chrono::milliseconds kShowAfter{1000};
   static constexpr guint kRedrawMilliseconds = 250;
+  static constexpr std::size_t kMaxRows = 5;
 
   // Puts `content` (the web view) under the panel; widget() takes its place.
   explicit DownloadBar(GtkWidget* content);
@@ -81,6 +83,7 @@ class DownloadBar {
 
   GtkWidget* overlay_;  // owned by whoever packs widget()
   GtkWidget* panel_;    // owned by overlay_
+  GtkWidget* more_;     // the count of rows not listed; owned by panel_
   std::vector<Row> rows_;
   guint redraw_source_ = 0;
 };

@@ -168,6 +168,7 @@ std::vector<ShownRow> shown_rows(WebWindow& window) {
   if (!gtk_widget_get_visible(panel)) return rows;
   GList* boxes = gtk_container_get_children(GTK_CONTAINER(panel));
   for (GList* box = boxes; box; box = box->next) {
+    if (!GTK_IS_BOX(box->data)) continue;
     ShownRow row;
     GList* parts = gtk_container_get_children(GTK_CONTAINER(box->data));
     for (GList* part = parts; part; part = part->next) {
@@ -182,6 +183,18 @@ std::vector<ShownRow> shown_rows(WebWindow& window) {
   }
   g_list_free(boxes);
   return rows;
+}
+
+// What the panel says of the transfers it does not list, when anything.
+std::string more_text(WebWindow& window) {
+  std::string text;
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(window.download_bar()->panel()));
+  for (GList* part = parts; part; part = part->next) {
+    if (GTK_IS_LABEL(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data)))
+      text = gtk_label_get_text(GTK_LABEL(part->data));
+  }
+  g_list_free(parts);
+  return text;
 }
 
 // Runs the main loop for `time`, whatever happens.
@@ -216,6 +229,23 @@ TEST_F(WebWindowTest, TransfersAreListedOverTheViewAfterASecondUntilTheyEnd) {
   EXPECT_EQ(shown_rows(*window)[0].name, "export.csv");
   unsized.reset();
   ASSERT_TRUE(run_main_loop_until([&] { return shown_rows(*window).empty(); }));
+}
+
+TEST_F(WebWindowTest, ManyTransfersListAFewAndCountTheOthers) {
+  auto window = open("lumo://localhost/index.html");
+  std::vector<std::unique_ptr<TransferIndicator>> transfers;
+  for (int i = 0; i < 12; ++i) transfers.push_back(window->show_transfer("file-" + std::to_string(i), [] {}));
+  ASSERT_TRUE(run_main_loop_until([&] { return shown_rows(*window).size() == 5; }));
+  EXPECT_EQ(shown_rows(*window)[0].name, "file-0");
+  EXPECT_EQ(more_text(*window), "and 7 more");
+  // Rows that end make room for the next ones.
+  transfers.erase(transfers.begin(), transfers.begin() + 3);
+  ASSERT_TRUE(run_main_loop_until([&] { return more_text(*window) == "and 4 more"; })) << more_text(*window);
+  EXPECT_EQ(shown_rows(*window).size(), 5u);
+  EXPECT_EQ(shown_rows(*window)[0].name, "file-3");
+  transfers.erase(transfers.begin() + 5, transfers.end());
+  ASSERT_TRUE(run_main_loop_until([&] { return more_text(*window).empty(); }));
+  EXPECT_EQ(shown_rows(*window).size(), 5u);
 }
 
 TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndTheCookiesTheSitesRequestsMayCarry) {
