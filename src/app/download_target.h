@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/naming.h"
 #include "app/notice.h"
 #include "base/result.h"
 #include "services/pending_file.h"
@@ -17,6 +18,7 @@ namespace hv {
 struct DownloadTarget {
   std::filesystem::path dir;  // the Downloads directory
   std::string path;           // the first free path there for the file's name
+  NameHold hold;              // keeps `path` from other downloads while this one runs
 };
 
 Result<DownloadTarget> choose_download_target(shell::App& app, std::string_view filename);

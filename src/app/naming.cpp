@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/fd.h"
 #include "base/utf8.h"
@@ -71,11 +72,25 @@ std::string next_path(const std::string& path) {
   return path.substr(0, name_start) + next_file_name(std::string_view(path).substr(name_start));
 }
 
+// The paths running downloads hold.
+struct HeldPaths {
+  std::mutex mutex;
+  std::unordered_set<std::string> paths;  // guarded by mutex
+};
+
+HeldPaths& held_paths() {
+  static HeldPaths held;
+  return held;
+}
+
 // A symbolic link counts as taken even when it leads nowhere: writing
 // through it would put the file outside the chosen directory.
 bool is_taken(const std::string& path) {
   struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
+  if (::lstat(path.c_str(), &status) == 0) return true;
+  auto& held = held_paths();
+  std::lock_guard lock(held.mutex);
+  return held.paths.contains(path);
 }
 
 // Remembers, for each requested path, the last candidate found taken, so
@@ -96,6 +111,12 @@ class TakenMemo {
     auto found = entries_.find(*key);
     if (found == entries_.end()) return std::nullopt;
     return found->second;
+  }
+
+  // A held name that is let go was never in the directory: no event says so.
+  void forget_all() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
   }
 
   void remember(const std::string& path, std::string taken) {
@@ -212,6 +233,37 @@ std::string check_file_or_append(const std::string& path) {
   }
   memo.remember(path, std::move(taken));
   return candidate;
+}
+
+NameHold::~NameHold() { release(); }
+
+NameHold& NameHold::operator=(NameHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+void NameHold::release() {
+  if (path_.empty()) return;
+  {
+    auto& held = held_paths();
+    std::lock_guard lock(held.mutex);
+    held.paths.erase(path_);
+  }
+  path_.clear();
+  taken_memo().forget_all();
+}
+
+NameHold hold_free_path(const std::string& path) {
+  static std::mutex choosing;
+  std::lock_guard lock(choosing);
+  std::string free = check_file_or_append(path);
+  auto& held = held_paths();
+  std::lock_guard hold(held.mutex);
+  held.paths.insert(free);
+  return NameHold(std::move(free));
 }
 
 std::string safe_file_name(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,28 @@ TEST_F(DownloadTest, CancelEndsADownloadStillWaitingForAConnectionAtOnce) {
     EXPECT_EQ(done.get(), std::nullopt);
   }
   EXPECT_EQ(server_.requests("/queued.bin"), 0);
+}
+
+TEST_F(DownloadTest, DownloadsOfOneNameRunningAtOnceAreListedUnderTheNamesTheyGet) {
+  std::promise<void> release;
+  server_.route("/same.bin", {.body = "same", .gate = release.get_future().share()});
+  std::vector<std::future<Reply>> replies;
+  for (int i = 0; i < 3; ++i) {
+    auto reply = std::make_shared<std::promise<Reply>>();
+    replies.push_back(reply->get_future());
+    download_file(app_, services_, {server_.url("/same.bin"), "same.bin"},
+                  [reply](Reply error) { reply->set_value(std::move(error)); });
+  }
+  ASSERT_TRUE(wait_for([&] { return window_->transfers().size() == 3; }));
+  std::set<std::string> listed;
+  for (const auto& transfer : window_->transfers()) listed.insert(transfer->name);
+  EXPECT_EQ(listed, (std::set<std::string>{"same.bin", "same-1.bin", "same-2.bin"}));
+  release.set_value();
+  for (auto& reply : replies) {
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(reply.get(), std::nullopt);
+  }
+  EXPECT_EQ(files(), (Files{{"same.bin", "same"}, {"same-1.bin", "same"}, {"same-2.bin", "same"}}));
 }
 
 TEST_F(DownloadTest, AQuickDownloadIsListedAndLeavesTheListWhenDone) {

@@ -75,6 +75,19 @@ TEST_F(NamingTest, ChoosesTheFirstFreeName) {
   }
 }
 
+TEST_F(NamingTest, AHeldNameCountsAsTakenUntilItIsLetGo) {
+  auto first = hold_free_path(in_dir("report.pdf"));
+  auto second = hold_free_path(in_dir("report.pdf"));
+  EXPECT_EQ(first.path(), in_dir("report.pdf"));
+  EXPECT_EQ(second.path(), in_dir("report-1.pdf"));
+  EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report-2.pdf"));
+  first = NameHold();
+  EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report.pdf"));
+  { const NameHold gone = std::move(second); }
+  EXPECT_EQ(check_file_or_append(in_dir("report-1.pdf")), in_dir("report-1.pdf"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+}
+
 TEST_F(NamingTest, ADirectoryCountsAsTaken) {
   fs::create_directory(dir_ / "report.pdf");
   EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report-1.pdf"));
