@@ -22,7 +22,8 @@ std::string origin_name(std::string_view origin) {
   const auto colon = name.rfind(':');
   if (colon != std::string_view::npos && name.find(']', colon) == std::string_view::npos) {
     const auto port = name.substr(colon + 1);
-    if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) name = name.substr(0, colon);
+    if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443"))
+      name = name.substr(0, colon);
   }
   return std::string(name);
 }

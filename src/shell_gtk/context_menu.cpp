@@ -30,8 +30,9 @@ bool opens_another_window(WebKitContextMenuAction action) {
 // carries; a file: link would copy the user's own files into Downloads.
 bool saved_as_link(const char* uri) {
   GMallocPtr<char> scheme(g_uri_parse_scheme(uri));
-  return scheme && (g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0 ||
-                    g_ascii_strcasecmp(scheme.get(), "data") == 0);
+  return scheme &&
+         (g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0 ||
+          g_ascii_strcasecmp(scheme.get(), "data") == 0);
 }
 
 void open_in_browser_cb(GSimpleAction*, GVariant* target, gpointer) {

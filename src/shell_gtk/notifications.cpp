@@ -115,8 +115,9 @@ void DesktopNotifications::bus_ready_cb(GObject*, GAsyncResult* result, gpointer
     notifications.subscription_ =
         g_dbus_connection_signal_subscribe(bus, kBusName, kInterface, nullptr, kPath, nullptr,
                                            G_DBUS_SIGNAL_FLAGS_NONE, signal_cb, self, nullptr);
-    g_dbus_connection_call(bus, kBusName, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-                           G_DBUS_CALL_FLAGS_NONE, -1, notifications.cancellable_.get(), capabilities_cb, self);
+    g_dbus_connection_call(bus, kBusName, kPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                           notifications.cancellable_.get(), capabilities_cb, self);
   });
 }
 

@@ -62,7 +62,7 @@ class DesktopNotifications {
   guint subscription_ = 0;
   std::uint64_t next_key_ = 1;
   std::map<std::uint64_t, Shown> shown_;  // by our own key, in order
-  std::deque<std::uint64_t> unsent_;  // keys of shown_ waiting for their call, in order
+  std::deque<std::uint64_t> unsent_;      // keys of shown_ waiting for their call, in order
 };
 
 }  // namespace hv::shell::gtk

@@ -26,7 +26,8 @@ constexpr std::size_t kMaxLength = 32768;
 // percent escape that could stand for one.
 bool host_character(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x80 || std::isalnum(byte) || std::string_view("-._~!$&'()*+,;=:[]").find(c) != std::string_view::npos;
+  return byte >= 0x80 || std::isalnum(byte) ||
+         std::string_view("-._~!$&'()*+,;=:[]").find(c) != std::string_view::npos;
 }
 
 }  // namespace

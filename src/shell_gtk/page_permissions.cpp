@@ -154,10 +154,9 @@ PagePermissions::PagePermissions(Window& window, WebKitWebView* view, GtkBox* bo
                                                                        kActivationWorld);
   g_signal_connect(manager, "script-message-received::lumoActivation", G_CALLBACK(activation_cb), this);
   const std::string relay(*hv::shell_scripts::embedded_file("activation_relay.js"));
-  WebKitUserScript* script =
-      webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kActivationWorld, nullptr,
-                                       nullptr);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kActivationWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -204,7 +203,8 @@ std::string PagePermissions::asking_origin(WebKitWebView* view, const std::vecto
   return one ? origin : "";
 }
 
-void PagePermissions::activation_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+void PagePermissions::activation_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                    gpointer self) {
   guard_callback("the user's input in a page", [&] {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;

@@ -102,7 +102,8 @@ gboolean PermissionPrompt::awake_cb(gpointer self) {
 
 void PermissionPrompt::typing_checked_cb(GObject* view, GAsyncResult* result, gpointer self) {
   g_autoptr(GError) error = nullptr;
-  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   guard_callback("looking where the user types", [&] {
     // A page that cannot say (it is loading, its process is gone) keeps the focus.

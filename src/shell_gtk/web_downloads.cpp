@@ -92,9 +92,9 @@ std::string suggested_name(WebKitDownload* download, const char* suggested) {
   const auto tail = uri.substr(std::min(uri.size(), std::max<std::size_t>(uri.rfind('/') + 1, 5)));
   if (!name.empty() && name != tail && !name.starts_with(std::string(tail) + '.')) return name;
   static constexpr std::pair<std::string_view, std::string_view> kExtensions[] = {
-      {"text/plain", ".txt"},    {"text/html", ".html"},     {"text/csv", ".csv"},
+      {"text/plain", ".txt"},        {"text/html", ".html"},      {"text/csv", ".csv"},
       {"application/json", ".json"}, {"application/pdf", ".pdf"}, {"image/png", ".png"},
-      {"image/jpeg", ".jpg"},    {"image/gif", ".gif"},      {"image/svg+xml", ".svg"},
+      {"image/jpeg", ".jpg"},        {"image/gif", ".gif"},       {"image/svg+xml", ".svg"},
       {"image/webp", ".webp"},
   };
   WebKitURIResponse* response = webkit_download_get_response(download);

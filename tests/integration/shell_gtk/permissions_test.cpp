@@ -146,8 +146,8 @@ class MediaPermissionTest : public testing::Test {
     ListPtr children(gtk_container_get_children(GTK_CONTAINER(window_->content_box())));
     for (GList* child = children.get(); child; child = child->next) {
       if (!GTK_IS_INFO_BAR(child->data) || !gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
-      ListPtr buttons(gtk_container_get_children(
-          GTK_CONTAINER(gtk_info_bar_get_action_area(GTK_INFO_BAR(child->data)))));
+      ListPtr buttons(
+          gtk_container_get_children(GTK_CONTAINER(gtk_info_bar_get_action_area(GTK_INFO_BAR(child->data)))));
       return buttons && gtk_widget_is_sensitive(GTK_WIDGET(buttons.get()->data));
     }
     return false;

@@ -162,7 +162,8 @@ TEST_F(WebDownloadsTest, ADataAddressWithoutANameIsSavedUnderItsTypesName) {
     GObjectPtr<WebKitDownload> started(webkit_web_view_download_uri(view_.get(), test.uri.c_str()));
     notices += 2;
     wait_for_notices(notices);
-    ASSERT_TRUE(fs::exists(home_.download_dir() / test.saved)) << testing::PrintToString(files_in(home_.download_dir()));
+    ASSERT_TRUE(fs::exists(home_.download_dir() / test.saved))
+        << testing::PrintToString(files_in(home_.download_dir()));
     EXPECT_EQ(read(home_.download_dir() / test.saved), "hello");
   }
   EXPECT_EQ(files_in(home_.download_dir()).size(), std::size(cases));

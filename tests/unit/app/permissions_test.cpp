@@ -123,8 +123,9 @@ TEST_F(SitePermissionsTest, TheSameRequestWhileAskingWaitsForTheSameAnswer) {
   ask(*permissions, "http://localhost:18081", {PermissionKind::Camera, PermissionKind::Microphone});
   ask(*permissions, "http://localhost:18081", {PermissionKind::Microphone, PermissionKind::Camera});
   ask(*permissions, "http://localhost:18081", {PermissionKind::Microphone});
-  ASSERT_EQ(window_.questions, (std::vector<std::string>{"localhost:18081 wants to use your camera and microphone",
-                                                         "localhost:18081 wants to use your microphone"}));
+  ASSERT_EQ(window_.questions,
+            (std::vector<std::string>{"localhost:18081 wants to use your camera and microphone",
+                                      "localhost:18081 wants to use your microphone"}));
   window_.prompt_answers[0](PromptAnswer::Allow);
   EXPECT_EQ(answers_[0], true);
   EXPECT_EQ(answers_[1], true);
@@ -182,13 +183,18 @@ TEST(PermissionQuestionTest, NamesTheOriginAndEveryKind) {
   // The port is named unless it is the scheme's default, so that another
   // port of the site's host does not ask in the site's words.
   const std::pair<const char*, const char*> origins[] = {
-      {"http://[::1]:8080", "[::1]:8080"},        {"http://[::1]", "[::1]"},
-      {"http://localhost:18082", "localhost:18082"}, {"http://localhost:80", "localhost"},
-      {"https://localhost:443", "localhost"},     {"https://localhost:80", "localhost:80"},
-      {"lumo://localhost", "localhost"},          {"HTTP://LocalHost:8080", "localhost:8080"},
+      {"http://[::1]:8080", "[::1]:8080"},
+      {"http://[::1]", "[::1]"},
+      {"http://localhost:18082", "localhost:18082"},
+      {"http://localhost:80", "localhost"},
+      {"https://localhost:443", "localhost"},
+      {"https://localhost:80", "localhost:80"},
+      {"lumo://localhost", "localhost"},
+      {"HTTP://LocalHost:8080", "localhost:8080"},
   };
   for (const auto& [origin, name] : origins) {
-    EXPECT_EQ(permission_question(origin, {PermissionKind::Camera}), std::string(name) + " wants to use your camera")
+    EXPECT_EQ(permission_question(origin, {PermissionKind::Camera}),
+              std::string(name) + " wants to use your camera")
         << origin;
   }
   EXPECT_EQ(
