@@ -117,6 +117,7 @@ class PromptTest(PermissionCase):
 # clipboard holds what the user copied elsewhere.
 CLIPBOARD_OWNER = """
 import sys, gi
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, Gtk
 Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)
