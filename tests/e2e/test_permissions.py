@@ -196,7 +196,8 @@ class NotificationServer:
     def notify_calls(self):
         """The text of every Notify call the server got (gdbus's GVariant text)."""
         calls = self._gdbus("org.freedesktop.DBus.Mock.GetCalls")
-        return [call for call in re.findall(r"\(uint64 \d+, '([^']+)', (\[.*?\])\)", calls, re.S)
+        # gdbus names the type of the first call's time only.
+        return [call for call in re.findall(r"\((?:uint64 )?\d+, '([^']+)', (\[.*?\])\)", calls, re.S)
                 if call[0] == "Notify"]
 
     def emit(self, name, signature, args):
