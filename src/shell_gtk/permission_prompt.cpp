@@ -1,8 +1,12 @@
 #include "shell_gtk/permission_prompt.h"
 
+#include <string>
 #include <utility>
 
 #include "base/callback_guard.h"
+#include "base/embedded.h"
+
+HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
 namespace hv::shell::gtk {
 namespace {
@@ -11,17 +15,7 @@ namespace {
 // keys already on their way to the page cannot reach it.
 constexpr guint kWakeDelayMs = 500;
 
-// Whether the page's focus is in a field the user types in. A frame counts as
-// one: what has the focus inside another host's frame cannot be seen. Run in
-// a world of its own, so that the page cannot answer in its stead.
-constexpr const char* kTypingCheck = R"((() => {
-  const element = document.activeElement;
-  if (!element) return false;
-  if (element.isContentEditable || element.localName === 'textarea' || element.localName === 'iframe' ||
-      element.localName === 'frame') return true;
-  const buttons = ['button', 'checkbox', 'radio', 'submit', 'reset', 'file', 'image', 'color', 'range'];
-  return element.localName === 'input' && !buttons.includes(element.type);
-})())";
+// The world the typing check runs in, out of reach of page code.
 constexpr const char* kTypingCheckWorld = "harbovane-prompt";
 
 }  // namespace
@@ -79,8 +73,10 @@ void PermissionPrompt::show_first() {
   GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
   user_typing_ = focus && (GTK_IS_EDITABLE(focus) || focus == GTK_WIDGET(view_));
   if (focus == GTK_WIDGET(view_)) {
-    webkit_web_view_evaluate_javascript(view_, kTypingCheck, -1, kTypingCheckWorld, nullptr,
-                                        cancellable_.get(), typing_checked_cb, this);
+    const std::string check(*hv::shell_scripts::embedded_file("typing_check.js"));
+    webkit_web_view_evaluate_javascript(view_, check.c_str(), static_cast<gssize>(check.size()),
+                                        kTypingCheckWorld, nullptr, cancellable_.get(), typing_checked_cb,
+                                        this);
   }
 }
 
