@@ -128,16 +128,13 @@ void DesktopNotifications::capabilities_cb(GObject* source, GAsyncResult* result
   guard_callback("asking the notification server what it shows", [&] {
     auto& notifications = *static_cast<DesktopNotifications*>(self);
     notifications.connecting_ = false;
-    if (!reply) {
-      std::fprintf(stderr, "harbovane: notifications cannot be shown, the notification server: %s\n",
-                   error->message);
-      notifications.drop_unsent();
-      return;
+    // A server that does not say is taken to read markup: the body is escaped.
+    if (reply) {
+      g_autofree const char** capabilities = nullptr;
+      g_variant_get(reply, "(^a&s)", &capabilities);
+      notifications.body_markup_ = g_strv_contains(capabilities, "body-markup");
+      g_variant_unref(reply);
     }
-    g_autofree const char** capabilities = nullptr;
-    g_variant_get(reply, "(^a&s)", &capabilities);
-    notifications.body_markup_ = g_strv_contains(capabilities, "body-markup");
-    g_variant_unref(reply);
     notifications.ready_ = true;
     notifications.send_next();
   });
