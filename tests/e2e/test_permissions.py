@@ -144,17 +144,19 @@ class FrameTest(PermissionCase):
                 self.home.remove()
                 self.home = harness.Home()
                 self.site.clear()
+                site_answers = {"clipboard-read": stored, "notifications": stored, "geolocation": stored}
                 if stored:
                     self.permission_file().parent.mkdir(parents=True)
-                    self.permission_file().write_text(
-                        json.dumps({"http://localhost:18081": {"clipboard-read": stored}}))
+                    self.permission_file().write_text(json.dumps({"http://localhost:18081": site_answers}))
                 self.hold_clipboard("copied elsewhere")
                 self.serve_mode("clipboard")
                 program = self.start_program()
                 window = program.wait_window()
                 self.site.wait_report("ready")
-                # The site's answers are not the frame's.
-                self.assertEqual(self.site.wait_report("frame-query"), "denied")
+                # The site's answers are not the frame's (WebKit answers a frame's
+                # queries itself; it knows no clipboard-read query).
+                self.assertEqual(self.site.wait_report("frame-query"),
+                                 {"notifications": "prompt", "geolocation": "denied"})
                 if site_reads:
                     self.x.click(window, 600, 500)
                     self.assertEqual(self.site.wait_report("site-read"), site_reads)
@@ -165,7 +167,7 @@ class FrameTest(PermissionCase):
                 # Nothing was decided for the site on the frame's behalf.
                 file = self.permission_file()
                 self.assertEqual(json.loads(file.read_text()) if file.exists() else None,
-                                 {"http://localhost:18081": {"clipboard-read": stored}} if stored else None)
+                                 {"http://localhost:18081": site_answers} if stored else None)
 
 
 class NotificationServer:
