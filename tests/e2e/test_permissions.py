@@ -144,7 +144,7 @@ class FrameTest(PermissionCase):
                 self.home.remove()
                 self.home = harness.Home()
                 self.site.clear()
-                site_answers = {"clipboard-read": stored, "notifications": stored, "geolocation": stored}
+                site_answers = {"clipboard-read": stored, "geolocation": stored}
                 if stored:
                     self.permission_file().parent.mkdir(parents=True)
                     self.permission_file().write_text(json.dumps({"http://localhost:18081": site_answers}))
@@ -154,9 +154,8 @@ class FrameTest(PermissionCase):
                 window = program.wait_window()
                 self.site.wait_report("ready")
                 # The site's answers are not the frame's (WebKit answers a frame's
-                # queries itself; it knows no clipboard-read query).
-                self.assertEqual(self.site.wait_report("frame-query"),
-                                 {"notifications": "prompt", "geolocation": "denied"})
+                # queries itself, and knows no clipboard-read query).
+                self.assertEqual(self.site.wait_report("frame-query"), "denied")
                 if site_reads:
                     self.x.click(window, 600, 500)
                     self.assertEqual(self.site.wait_report("site-read"), site_reads)
