@@ -79,8 +79,10 @@ class PageToolsTest(harness.E2ETestCase):
         program, window = self.start()
         self.x.click(window, 60, 240)
         self.close_dialog(self.wait_print_dialog(program))
-        # The page's next asking is ignored: no dialog, print() returns at once.
+        # The page's next asking is ignored: no dialog, print() returns at once,
+        # and none comes a moment later either.
         self.assertEqual(self.site.wait_report("nagged-3"), 3)
+        time.sleep(2)
         self.assertFalse(self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Print$",
                                           check=False).split())
         # The user's own click asks again; quitting closes the open dialog.
