@@ -36,6 +36,16 @@ struct Monitor {
   double scale_factor = 1.0;
 };
 
+// What the window's navigation policy needs of the page scripts' link rules:
+// a followed link whose address ends in "." and one of `file_extensions`
+// (any case), or one followed with Ctrl or Command held, is saved when its
+// response is not a web page, unless the page is of a `no_download_hosts`
+// host.
+struct LinkRules {
+  std::vector<std::string> file_extensions;
+  std::vector<std::string> no_download_hosts;
+};
+
 // A window's settings, applied in this order when it is built.
 struct WindowSettings {
   std::string label;
@@ -49,6 +59,8 @@ struct WindowSettings {
   double height = 600;
   bool file_drop_handling = true;
   std::vector<std::string> initialization_scripts;  // run in this order
+  std::vector<std::string> style_sheets;            // in every document, out of the page's policies' reach
+  LinkRules link_rules;
   bool title_bar_transparent = false;               // macOS only
 };
 
@@ -70,6 +82,10 @@ class Window {
   // thread; scripts run on the main thread in the order they were handed over.
   // Fails when the window is gone or the shell is shutting down.
   virtual Result<void> evaluate_script(std::string script) = 0;
+  // Like evaluate_script; `failed` runs on the main thread when the page
+  // could not run the script (it threw, or there was no document), and only
+  // while the window lives.
+  virtual Result<void> evaluate_script_or(std::string script, std::function<void()> failed) = 0;
 
   virtual Result<void> show() = 0;
   virtual Result<void> focus() = 0;

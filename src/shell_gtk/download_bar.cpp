@@ -51,18 +51,17 @@ std::string progress_text(std::uint64_t received, std::uint64_t total) {
 }
 
 DownloadBar::DownloadBar(GtkWidget* content)
-    : overlay_(gtk_overlay_new()), panel_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)) {
-  gtk_container_add(GTK_CONTAINER(overlay_), content);
+    : box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)), panel_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)) {
+  gtk_box_pack_start(GTK_BOX(box_), content, TRUE, TRUE, 0);
   gtk_widget_set_name(panel_, "transfers");
   gtk_widget_set_halign(panel_, GTK_ALIGN_END);
-  gtk_widget_set_valign(panel_, GTK_ALIGN_END);
+  gtk_widget_set_margin_top(panel_, kMargin / 2);
   gtk_widget_set_margin_end(panel_, kMargin);
   gtk_widget_set_margin_bottom(panel_, kMargin);
-  // The on-screen-display look of GTK's themes keeps the panel readable over any page.
   gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "osd");
   gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "app-notification");
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), panel_);
-  gtk_widget_show(overlay_);
+  gtk_box_pack_end(GTK_BOX(box_), panel_, FALSE, FALSE, 0);
+  gtk_widget_show(box_);
 }
 
 DownloadBar::~DownloadBar() {

@@ -1,10 +1,12 @@
 #pragma once
 
-// The window's transfer indicator: a small native panel over the bottom right
-// of the web view that lists the running transfers, each with its name, its
-// progress (percent, or bytes when the size is unknown) and a Cancel button.
-// A transfer is listed once it has run for about a second and leaves the list
-// when it ends; the panel hides while the list is empty.
+// The window's transfer indicator: a small native panel at the bottom right,
+// under the web view, that lists the running transfers, each with its name,
+// its progress (percent, or bytes when the size is unknown) and a Cancel
+// button. It takes its own room, so that it covers nothing of the page, the
+// page's notices in its corner least of all. A transfer is listed once it has
+// run for about a second and leaves the list when it ends; the panel hides
+// while the list is empty.
 
 #include <gtk/gtk.h>
 
@@ -49,14 +51,14 @@ class DownloadBar {
   static constexpr std::chrono::milliseconds kShowAfter{1000};
   static constexpr guint kRedrawMilliseconds = 250;
 
-  // Puts `content` (the web view) under the panel; widget() takes its place.
+  // Puts `content` (the web view) above the panel; widget() takes its place.
   explicit DownloadBar(GtkWidget* content);
   ~DownloadBar();
   DownloadBar(const DownloadBar&) = delete;
   DownloadBar& operator=(const DownloadBar&) = delete;
 
-  // The overlay holding the content and the panel.
-  GtkWidget* widget() const { return overlay_; }
+  // The box holding the content and the panel.
+  GtkWidget* widget() const { return box_; }
   // The panel, for tests that look at its rows.
   GtkWidget* panel() const { return panel_; }
 
@@ -79,8 +81,8 @@ class DownloadBar {
   bool redraw();
   void show_row(Row& row);
 
-  GtkWidget* overlay_;  // owned by whoever packs widget()
-  GtkWidget* panel_;    // owned by overlay_
+  GtkWidget* box_;    // owned by whoever packs widget()
+  GtkWidget* panel_;  // owned by box_
   std::vector<Row> rows_;
   guint redraw_source_ = 0;
 };

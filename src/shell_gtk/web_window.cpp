@@ -1,6 +1,7 @@
 #include "shell_gtk/web_window.h"
 
 #include <cmath>
+#include <memory>
 #include <exception>
 #include <utility>
 
@@ -59,6 +60,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowSettings settings, Handler
   find_bar_ = std::make_unique<FindBar>(window, content_box(), view_.get());
   printing_ = std::make_unique<Printing>(window, view_.get());
   install_context_menu(view_.get());
+  navigation_policy_ = std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules);
 
   g_signal_connect(window, "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(window, "destroy", G_CALLBACK(destroy_cb), this);
@@ -143,6 +145,14 @@ void WebWindow::add_initialization_scripts() {
     webkit_user_content_manager_add_script(content_manager_.get(), script);
     webkit_user_script_unref(script);
   }
+  // Author-level sheets, cascaded like the page's own, yet out of reach of its
+  // content security policy.
+  for (const auto& source : settings_.style_sheets) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_manager_.get(), sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
 }
 
 void WebWindow::follow_page_title(std::string untitled_name) {
@@ -179,6 +189,7 @@ void WebWindow::release() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
+  navigation_policy_.reset();
   download_bar_.reset();
   printing_.reset();
   find_bar_.reset();
@@ -268,16 +279,29 @@ gboolean WebWindow::button_release_cb(GtkWidget*, GdkEventButton* event, gpointe
   return FALSE;
 }
 
-Result<void> WebWindow::evaluate_script(std::string script) {
+Result<void> WebWindow::evaluate_script(std::string script) { return evaluate_script_or(std::move(script), nullptr); }
+
+Result<void> WebWindow::evaluate_script_or(std::string script, std::function<void()> failed) {
   if (gone_) return gone();
+  using Failed = std::function<void()>;
   // Posted tasks run in the order they were posted, so scripts keep the order
   // in which they were handed over, whatever thread sent them.
-  post_to_main([weak = weak_from_this(), script = std::move(script)] {
-    if (auto window = weak.lock(); window && window->view_) {
-      webkit_web_view_evaluate_javascript(window->view_.get(), script.c_str(),
-                                          static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
-    }
+  post_to_main([weak = weak_from_this(), script = std::move(script), failed = std::move(failed)]() mutable {
+    auto window = weak.lock();
+    if (!window || !window->view_) return;
+    webkit_web_view_evaluate_javascript(
+        window->view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::pair<std::weak_ptr<WebWindow>, Failed>> pending(
+              static_cast<std::pair<std::weak_ptr<WebWindow>, Failed>*>(data));
+          guard_callback("a script's outcome", [&] {
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (!value && pending->second && pending->first.lock()) pending->second();
+          });
+        },
+        new std::pair<std::weak_ptr<WebWindow>, Failed>(weak, std::move(failed)));
   });
   return {};
 }

@@ -23,6 +23,7 @@
 #include "shell_gtk/find_bar.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/menu_bar.h"
+#include "shell_gtk/navigation_policy.h"
 #include "shell_gtk/page_permissions.h"
 #include "shell_gtk/printing.h"
 
@@ -61,7 +62,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void install_page_bridge(const std::vector<RemoteAccessRule>& rules,
                            std::function<void(CommandCall)> command);
   // Appends the settings' initialization scripts, in order, to run at the
-  // start of every document in every frame.
+  // start of every document in every frame, and injects its style sheets.
   void add_initialization_scripts();
   // Puts `menu` as a menu bar above the web view, with its accelerators.
   void install_menu_bar(const Menu& menu, MenuBarActions actions);
@@ -92,6 +93,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
 
   const std::string& label() const override { return settings_.label; }
   Result<void> evaluate_script(std::string script) override;
+  Result<void> evaluate_script_or(std::string script, std::function<void()> failed) override;
   Result<void> show() override;
   Result<void> focus() override;
   Result<void> minimize() override;
@@ -156,6 +158,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<Printing> printing_;
   std::unique_ptr<PagePermissions> permissions_;
+  std::unique_ptr<NavigationPolicy> navigation_policy_;
   ButtonPress last_press_;
   std::string start_uri_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title
