@@ -13,6 +13,7 @@
 
 #include "base/cookie.h"
 #include "base/result.h"
+#include "shell/link_rules.h"
 #include "shell/permission.h"
 #include "shell/transfer.h"
 
@@ -34,16 +35,6 @@ struct Monitor {
   PhysicalPosition position;
   PhysicalSize size;
   double scale_factor = 1.0;
-};
-
-// What the window's navigation policy needs of the page scripts' link rules:
-// a followed link whose address ends in "." and one of `file_extensions`
-// (any case), or one followed with Ctrl or Command held, is saved when its
-// response is not a web page, unless the page is of a `no_download_hosts`
-// host.
-struct LinkRules {
-  std::vector<std::string> file_extensions;
-  std::vector<std::string> no_download_hosts;
 };
 
 // A window's settings, applied in this order when it is built.

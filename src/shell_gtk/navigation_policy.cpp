@@ -55,14 +55,6 @@ bool has_content(WebKitURIResponse* response) {
 
 }  // namespace
 
-bool has_file_extension(const std::string& url, const LinkRules& rules) {
-  const auto dot = url.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string extension = ascii_lower(std::string_view(url).substr(dot + 1));
-  return std::ranges::any_of(rules.file_extensions,
-                             [&extension](const std::string& listed) { return ascii_lower(listed) == extension; });
-}
-
 NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules) : view_(view), rules_(std::move(rules)) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), this);
 }

@@ -16,12 +16,9 @@
 
 #include <string>
 
-#include "shell/window.h"
+#include "shell/link_rules.h"
 
 namespace hv::shell::gtk {
-
-// Whether `url` ends in "." and one of the rules' file extensions, in any case.
-bool has_file_extension(const std::string& url, const LinkRules& rules);
 
 class NavigationPolicy {
  public:
