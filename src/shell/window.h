@@ -52,7 +52,7 @@ struct WindowSettings {
   std::vector<std::string> initialization_scripts;  // run in this order
   std::vector<std::string> style_sheets;            // in every document, out of the page's policies' reach
   LinkRules link_rules;
-  bool title_bar_transparent = false;               // macOS only
+  bool title_bar_transparent = false;  // macOS only
 };
 
 // What a request made on the page's behalf carries: the web view's user agent

@@ -55,7 +55,8 @@ bool has_content(WebKitURIResponse* response) {
 
 }  // namespace
 
-NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules) : view_(view), rules_(std::move(rules)) {
+NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules)
+    : view_(view), rules_(std::move(rules)) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), this);
 }
 
@@ -68,7 +69,8 @@ gboolean NavigationPolicy::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
         return policy.navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: return policy.response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        return policy.response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
       default: return FALSE;
     }
   });
@@ -99,14 +101,17 @@ bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
 }
 
 bool NavigationPolicy::is_file_link(WebKitNavigationAction* action, const std::string& url) const {
-  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return false;
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+    return false;
   const std::string_view scheme = g_uri_peek_scheme(url.c_str());
   if (scheme != "http" && scheme != "https") return false;
   const char* page = webkit_web_view_get_uri(view_);
   // A place within the page shown already is never a file.
   if (page && without_fragment(page) == without_fragment(url)) return false;
-  if (std::ranges::find(rules_.no_download_hosts, host_name(page)) != rules_.no_download_hosts.end()) return false;
-  const bool command = (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+  if (std::ranges::find(rules_.no_download_hosts, host_name(page)) != rules_.no_download_hosts.end())
+    return false;
+  const bool command =
+      (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
   return command || has_file_extension(url, rules_);
 }
 

@@ -1,8 +1,8 @@
 #include "shell_gtk/web_window.h"
 
 #include <cmath>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "base/callback_guard.h"
@@ -148,8 +148,9 @@ void WebWindow::add_initialization_scripts() {
   // Author-level sheets, cascaded like the page's own, yet out of reach of its
   // content security policy.
   for (const auto& source : settings_.style_sheets) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                    WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content_manager_.get(), sheet);
     webkit_user_style_sheet_unref(sheet);
   }
@@ -279,7 +280,9 @@ gboolean WebWindow::button_release_cb(GtkWidget*, GdkEventButton* event, gpointe
   return FALSE;
 }
 
-Result<void> WebWindow::evaluate_script(std::string script) { return evaluate_script_or(std::move(script), nullptr); }
+Result<void> WebWindow::evaluate_script(std::string script) {
+  return evaluate_script_or(std::move(script), nullptr);
+}
 
 Result<void> WebWindow::evaluate_script_or(std::string script, std::function<void()> failed) {
   if (gone_) return gone();
