@@ -66,8 +66,6 @@ std::shared_ptr<shell::Window> get_window(shell::App& app, LumoConfig config) {
   builder.initialization_script(page_script("dialog.js"))
       .initialization_script(page_script("event.js"))
       .initialization_script(page_script("style.js"))
-      .style_sheet(page_script("dialog.css"))
-      .style_sheet(page_script("content.css"))
       .link_rules(read_link_rules(page_script("link_rules.json")));
   if (window.transparent) builder.initialization_script(kTitleFlagScript);
   builder.title_bar_transparent(window.transparent);

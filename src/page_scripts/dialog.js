@@ -1,10 +1,12 @@
 // The go-to-URL dialog and the toast notice. Both need the body, so they are
 // built at DOMContentLoaded; showUrlModal and lumoToast exist from then on.
-// Their look comes from dialog.css, which the window injects as a user style
-// sheet: pages with strict content security policies refuse <style> elements
-// and style attributes from scripts, and parsing HTML from strings as well,
-// so every element here is made with createElement and textContent.
+// Pages with strict content security policies refuse <style> elements, style
+// attributes in markup and HTML parsed from strings, and report each refusal
+// to the page: so the look comes from a constructed stylesheet (dialog.css,
+// filled in when the program is built), which no policy governs, and every
+// element is made with createElement and textContent.
 document.addEventListener('DOMContentLoaded', () => {
+  const dialogCSS = String.raw`@dialog.css@`;
   const toastShownMs = 3000;
   const toastFadeSeconds = 0.5;
 
@@ -14,6 +16,10 @@ document.addEventListener('DOMContentLoaded', () => {
     made.append(...children);
     return made;
   }
+
+  const sheet = new CSSStyleSheet();
+  sheet.replaceSync(dialogCSS);
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
 
   const label = element('label', { htmlFor: 'lumoUrlInput', textContent: 'Enter URL to navigate anywhere' });
   const input = element('input', { type: 'text', id: 'lumoUrlInput' });

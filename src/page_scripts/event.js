@@ -267,6 +267,8 @@
             } else if (event.defaultPrevented) {
               // The document's click handler has already saved or opened this link.
             } else if (element.host !== window.location.host) {
+              // One to this host is followed instead: the window's navigation
+              // policy saves it if it turns out to be a file.
               handleExternalLink(event, url);
             }
           },

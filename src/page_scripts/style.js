@@ -1,16 +1,20 @@
-// Adds the top-padding stylesheet, filled in from top_padding.css when the
-// program is built. The content stylesheet needs no script: the window
-// injects it into every document as a user style sheet, which no content
-// security policy of a page can refuse.
+// Adds the site stylesheets. The two texts below are filled in from
+// content.css and top_padding.css when the program is built. They are
+// constructed stylesheets, adopted by the document after its own: a page's
+// content security policy governs <style> elements but not these.
 window.addEventListener('DOMContentLoaded', () => {
+  const contentCSS = String.raw`@content.css@`;
   const topPaddingCSS = String.raw`@top_padding.css@`;
 
+  function addStyle(css) {
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync(css);
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+  }
+
+  addStyle(contentCSS);
   // Only a Mac's transparent title bar lets the page reach the window's top
   // edge; the configured user agent may name another system, so ask the platform.
   const isMac = navigator.platform.toUpperCase().includes('MAC');
-  if (window.lumoWindowTitleTransparent && isMac) {
-    const style = document.createElement('style');
-    style.textContent = topPaddingCSS;
-    document.head.appendChild(style);
-  }
+  if (window.lumoWindowTitleTransparent && isMac) addStyle(topPaddingCSS);
 });

@@ -50,11 +50,6 @@ WindowBuilder& WindowBuilder::initialization_script(std::string script) {
   return *this;
 }
 
-WindowBuilder& WindowBuilder::style_sheet(std::string css) {
-  settings_.style_sheets.push_back(std::move(css));
-  return *this;
-}
-
 WindowBuilder& WindowBuilder::link_rules(LinkRules rules) {
   settings_.link_rules = std::move(rules);
   return *this;

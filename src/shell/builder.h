@@ -31,7 +31,6 @@ class WindowBuilder {
   WindowBuilder& inner_size(double width, double height);
   WindowBuilder& disable_file_drop_handler();
   WindowBuilder& initialization_script(std::string script);
-  WindowBuilder& style_sheet(std::string css);
   WindowBuilder& link_rules(LinkRules rules);
   WindowBuilder& title_bar_transparent(bool transparent);
 

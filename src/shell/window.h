@@ -50,7 +50,6 @@ struct WindowSettings {
   double height = 600;
   bool file_drop_handling = true;
   std::vector<std::string> initialization_scripts;  // run in this order
-  std::vector<std::string> style_sheets;            // in every document, out of the page's policies' reach
   LinkRules link_rules;
   bool title_bar_transparent = false;  // macOS only
 };

@@ -145,15 +145,6 @@ void WebWindow::add_initialization_scripts() {
     webkit_user_content_manager_add_script(content_manager_.get(), script);
     webkit_user_script_unref(script);
   }
-  // Author-level sheets, cascaded like the page's own, yet out of reach of its
-  // content security policy.
-  for (const auto& source : settings_.style_sheets) {
-    WebKitUserStyleSheet* sheet =
-        webkit_user_style_sheet_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                    WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(content_manager_.get(), sheet);
-    webkit_user_style_sheet_unref(sheet);
-  }
 }
 
 void WebWindow::follow_page_title(std::string untitled_name) {

@@ -62,7 +62,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void install_page_bridge(const std::vector<RemoteAccessRule>& rules,
                            std::function<void(CommandCall)> command);
   // Appends the settings' initialization scripts, in order, to run at the
-  // start of every document in every frame, and injects its style sheets.
+  // start of every document in every frame.
   void add_initialization_scripts();
   // Puts `menu` as a menu bar above the web view, with its accelerators.
   void install_menu_bar(const Menu& menu, MenuBarActions actions);

@@ -14,7 +14,6 @@ import harness
 PDF_BYTES = (harness.FIXTURES / "page_scripts" / "files" / "report.pdf").read_bytes()
 STARTED = "Start downloading~"
 SAVED = "Download successful, saved to download directory~"
-CONTENT_CSS = (harness.ROOT / "src" / "page_scripts" / "content.css").read_bytes()
 
 
 def style_rules_in(css):
@@ -83,11 +82,6 @@ NoDisplay=true
 class PageScriptsTest(harness.E2ETestCase):
     site_root = harness.FIXTURES / "page_scripts"
 
-    def setUp(self):
-        super().setUp()
-        # probe.js counts the rules of the content stylesheet from its text.
-        self.site.route("/content.css", lambda handler: (200, {"Content-Type": "text/css"}, CONTENT_CSS))
-
     def start(self, query=None, name=None, first_report="loaded-1"):
         """Starts the program on index.html (with `query`) and waits for the page's first report."""
         if query:
@@ -123,7 +117,7 @@ class PageScriptsTest(harness.E2ETestCase):
         program, _, loaded = self.start()
         # Every rule of the site stylesheet survives the browser's parser (it
         # drops a rule with a selector it cannot read), and the hiding rule
-        # hides; the stylesheets are the window's, not elements of the page.
+        # hides; the stylesheets are adopted, not elements of the page.
         common = {"showUrlModal": "function", "lumoToast": "function", "handleShortcut": "function", "modal": True,
                   "modalHidden": True, "contentRules": CONTENT_RULES, "topPaddingStylesheet": False,
                   "langHidden": True, "zoom": "", "stored": None}

@@ -1,7 +1,6 @@
 // Static checks of the page-script bundle as it is compiled into the program:
-// every script parses as a classic script, every stylesheet parses, the
-// style script carries the top-padding stylesheet and the event script the
-// link rules. (That the browser keeps every rule, and that the hiding rules
+// every script parses as a classic script, every stylesheet parses, and the
+// scripts carry the stylesheets and the link rules spliced into them. (That the browser keeps every rule, and that the hiding rules
 // hide, the window tests check in the web view.)
 //
 // Usage: node check_page_scripts.js <source dir> <build dir of the page scripts>
@@ -15,7 +14,7 @@ const [sourceDir, builtDir] = process.argv.slice(2);
 const read = (file) => fs.readFileSync(file, 'utf8');
 
 const scripts = {
-  'dialog.js': read(path.join(sourceDir, 'dialog.js')),
+  'dialog.js': read(path.join(builtDir, 'dialog.js')),
   'event.js': read(path.join(builtDir, 'event.js')),
   'style.js': read(path.join(builtDir, 'style.js')),
 };
@@ -27,8 +26,13 @@ for (const name of ['content.css', 'top_padding.css', 'dialog.css']) {
   const css = read(path.join(sourceDir, name));
   assert.doesNotThrow(() => postcss.parse(css, { from: name }), `${name} does not parse`);
 }
-const splices = { 'style.js': 'top_padding.css', 'event.js': 'link_rules.json' };
-for (const [script, spliced] of Object.entries(splices)) {
+const splices = [
+  ['dialog.js', 'dialog.css'],
+  ['style.js', 'content.css'],
+  ['style.js', 'top_padding.css'],
+  ['event.js', 'link_rules.json'],
+];
+for (const [script, spliced] of splices) {
   const text = read(path.join(sourceDir, spliced));
   assert.ok(scripts[script].includes(`String.raw\`${text}\``), `${script} does not carry ${spliced}`);
 }
