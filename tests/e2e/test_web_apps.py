@@ -115,6 +115,12 @@ class LinksTest(WebAppTestCase):
 
 
 class KeysTest(WebAppTestCase):
+    def chord(self, window, key):
+        """Ctrl held around one key press; the key is released first, as people
+        type it, so that its release still carries Ctrl."""
+        self.x.activate(window)
+        self.display.run("xdotool", "keydown", "ctrl", "key", key, "keyup", "ctrl")
+
     def test_keys_the_page_handled_or_that_edit_a_field_stay_the_pages(self):
         # A terminal-like field that takes every key, and a plain text field.
         terminal = ('<textarea id="terminal"></textarea><input id="field">'
@@ -130,22 +136,22 @@ class KeysTest(WebAppTestCase):
 
         self.x.click(window, *links["terminal"])
         for key, seen in (("r", "r"), ("bracketleft", "[")):
-            self.x.key(window, f"ctrl+{key}")
+            self.chord(window, key)
             self.site.wait_report(f"terminal-{seen}")
         self.x.click(window, *links["field"])
-        self.x.key(window, "ctrl+bracketleft")
+        self.chord(window, "bracketleft")
         # Had any of them acted, the page would have been shown again by now.
         self.x.click(window, *links["terminal"])
-        self.x.key(window, "ctrl+Up")
+        self.chord(window, "Up")
         self.site.wait_report("terminal-ArrowUp")
         self.assertNotIn("term-2", self.site.reports)
         self.assertNotIn("app-2", self.site.reports)
 
         # On the page itself the same keys still act.
         self.x.click(window, 600, 500)
-        self.x.key(window, "ctrl+r")
+        self.chord(window, "r")
         self.site.wait_report("term-2")
-        self.x.key(window, "ctrl+bracketleft")
+        self.chord(window, "bracketleft")
         self.site.wait_report("app-2")
         self.assertEqual(program.stop(), 0)
 
