@@ -277,6 +277,9 @@ Result<void> WebWindow::evaluate_script(std::string script) {
 
 Result<void> WebWindow::evaluate_script_or(std::string script, std::function<void()> failed) {
   if (gone_) return gone();
+  // A script that throws would reach the page's own error handler (sites
+  // report those); caught in place, it only tells whether it ran.
+  if (failed) script = "(() => { try { " + script + "\n; return true; } catch (_) { return false; } })()";
   using Failed = std::function<void()>;
   // Posted tasks run in the order they were posted, so scripts keep the order
   // in which they were handed over, whatever thread sent them.
@@ -292,7 +295,8 @@ Result<void> WebWindow::evaluate_script_or(std::string script, std::function<voi
             g_autoptr(GError) error = nullptr;
             g_autoptr(JSCValue) value =
                 webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-            if (!value && pending->second && pending->first.lock()) pending->second();
+            const bool ran = value && !(jsc_value_is_boolean(value) && !jsc_value_to_boolean(value));
+            if (!ran && pending->second && pending->first.lock()) pending->second();
           });
         },
         new std::pair<std::weak_ptr<WebWindow>, Failed>(weak, std::move(failed)));

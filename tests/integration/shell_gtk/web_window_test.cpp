@@ -75,6 +75,18 @@ TEST_F(WebWindowTest, InitializationScriptsRunInOrderBeforeThePageInEveryFrame) 
   EXPECT_EQ(evaluate(*window, "window.frameRan"), R"("first,second,page")");
 }
 
+TEST_F(WebWindowTest, AScriptThePageCannotRunIsReportedAndNeverReachesThePagesErrorHandler) {
+  auto window = open("lumo://localhost/index.html");
+  ASSERT_TRUE(window->evaluate_script("window.errors = 0; window.onerror = () => { window.errors += 1; };"));
+  int failed = 0;
+  ASSERT_TRUE(window->evaluate_script_or("lumoToast(\"Start downloading~\");", [&failed] { ++failed; }));
+  ASSERT_TRUE(window->evaluate_script_or("window.ran = true;", [&failed] { failed += 10; }));
+  ASSERT_TRUE(
+      run_main_loop_until([&] { return evaluate(*window, "window.ran === true") == "true" && failed > 0; }));
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(evaluate(*window, "window.errors"), "0");
+}
+
 TEST_F(WebWindowTest, AGoneWindowRefusesScriptsAndRequests) {
   auto window = open("lumo://localhost/index.html");
   window->close();
