@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/invoke.h"
+#include "services/http/curl_client.h"
 #include "support/fake_app.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
@@ -53,7 +54,8 @@ struct Setup {
   std::string url;
   runtime::TaskPool tasks{2};
   http::CurlClient http;
-  Services services{http, tasks};
+  NameMemo names;
+  Services services{http, tasks, names};
 };
 
 void BM_download_file(benchmark::State& state) {

@@ -2,11 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "base/callback_guard.h"
+#include "base/warn.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -78,7 +79,7 @@ void DesktopNotifications::bus_ready_cb(GObject*, GAsyncResult* result, gpointer
     auto waiting = std::move(notifications.waiting_for_bus_);
     notifications.waiting_for_bus_.clear();
     if (!bus) {
-      std::fprintf(stderr, "harbovane: notifications cannot be shown, no session bus: %s\n", error->message);
+      warn(std::string("notifications cannot be shown, no session bus: ") + error->message);
       for (auto key : waiting) {
         auto found = notifications.shown_.find(key);
         if (found == notifications.shown_.end()) continue;
@@ -125,7 +126,7 @@ void DesktopNotifications::notify_done_cb(GObject* source, GAsyncResult* result,
     auto& notifications = *call->self;
     auto found = notifications.shown_.find(call->key);
     if (!reply) {
-      std::fprintf(stderr, "harbovane: the notification server refused a notification: %s\n", error->message);
+      warn(std::string("the notification server refused a notification: ") + error->message);
       if (found == notifications.shown_.end()) return;
       g_signal_handlers_disconnect_by_data(found->second.notification.get(), call->self);
       notifications.shown_.erase(found);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Printing the page: Ctrl+P in the window and the page's window.print() open
-// the print dialog for the current page, over the window.
+// Printing the page: print() (the window's Ctrl+P) and the page's
+// window.print() open the print dialog for the current page, over the window.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -19,7 +19,6 @@ class Printing {
   void print();
 
  private:
-  static gboolean window_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean page_print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
 
   void run_dialog(WebKitPrintOperation* operation);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/invoke.h"
+#include "services/http/curl_client.h"
 #include "support/fake_app.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
@@ -97,7 +98,8 @@ class DownloadTest : public ::testing::Test {
   // run before the application goes.
   runtime::TaskPool tasks_{2};
   http::CurlClient http_;
-  Services services_{http_, tasks_};
+  NameMemo names_;
+  Services services_{http_, tasks_, names_};
   std::function<void(shell::App&, shell::CommandCall)> command_handler_ = make_command_handler(services_);
 };
 

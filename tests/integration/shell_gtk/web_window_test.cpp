@@ -174,7 +174,7 @@ struct ShownRow {
 
 std::vector<ShownRow> shown_rows(WebWindow& window) {
   std::vector<ShownRow> rows;
-  GtkWidget* panel = window.download_bar()->panel();
+  GtkWidget* panel = window.transfer_panel()->widget();
   if (!gtk_widget_get_visible(panel)) return rows;
   GList* boxes = gtk_container_get_children(GTK_CONTAINER(panel));
   for (GList* box = boxes; box; box = box->next) {

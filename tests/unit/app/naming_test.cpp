@@ -148,19 +148,45 @@ TEST_F(NamingTest, ACounterNeverMakesANameTooLong) {
 // Names already handed out in a burst are remembered; a name that leaves the
 // directory is the first free one again.
 TEST_F(NamingTest, ABurstOfOneNameStillGetsTheFirstFreeName) {
+  NameMemo names;
   take("burst.txt");
   for (int i = 1; i <= 20; ++i) {
-    const auto chosen = check_file_or_append(in_dir("burst.txt"));
+    const auto chosen = names.check_file_or_append(in_dir("burst.txt"));
     ASSERT_EQ(chosen, in_dir("burst-" + std::to_string(i) + ".txt"));
     take("burst-" + std::to_string(i) + ".txt");
   }
   fs::remove(dir_ / "burst-7.txt");
-  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst-7.txt"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("burst.txt")), in_dir("burst-7.txt"));
   take("burst-7.txt");
   fs::rename(dir_ / "burst-3.txt", dir_ / "moved.txt");
-  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst-3.txt"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("burst.txt")), in_dir("burst-3.txt"));
   fs::remove(dir_ / "burst.txt");
-  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst.txt"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("burst.txt")), in_dir("burst.txt"));
+}
+
+// The memo watches a directory only while it remembers names there: a
+// departure forgets its names and its watch.
+TEST_F(NamingTest, AMemoWatchesOnlyTheDirectoriesItRemembers) {
+  auto watches = [] {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fdinfo")) {
+      std::ifstream info(entry.path());
+      for (std::string line; std::getline(info, line);) count += line.rfind("inotify wd:", 0) == 0 ? 1 : 0;
+    }
+    return count;
+  };
+  const auto before = watches();
+  NameMemo names;
+  fs::create_directory(dir_ / "sub");
+  take("a.txt");
+  take("sub/b.txt");
+  EXPECT_EQ(names.check_file_or_append(in_dir("a.txt")), in_dir("a-1.txt"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("sub/b.txt")), in_dir("sub/b-1.txt"));
+  EXPECT_EQ(watches(), before + 2);
+  fs::remove(dir_ / "sub" / "b.txt");
+  EXPECT_EQ(names.check_file_or_append(in_dir("a.txt")), in_dir("a-1.txt"));
+  EXPECT_EQ(watches(), before + 1);
+  EXPECT_EQ(names.check_file_or_append(in_dir("sub/b.txt")), in_dir("sub/b.txt"));
 }
 
 }  // namespace

@@ -46,21 +46,19 @@ std::string format_bytes(std::uint64_t bytes);
 // What a row says of its transfer's progress: "42 %" or "3.1 MB".
 std::string progress_text(std::uint64_t received, std::uint64_t total);
 
-class DownloadBar {
+class TransferPanel {
  public:
   static constexpr std::chrono::milliseconds kShowAfter{1000};
   static constexpr guint kRedrawMilliseconds = 250;
 
-  // Puts `content` (the web view) above the panel; widget() takes its place.
-  explicit DownloadBar(GtkWidget* content);
-  ~DownloadBar();
-  DownloadBar(const DownloadBar&) = delete;
-  DownloadBar& operator=(const DownloadBar&) = delete;
+  // The panel is hidden until a transfer has run for kShowAfter; the
+  // window's layout puts widget() below the page.
+  TransferPanel();
+  ~TransferPanel();
+  TransferPanel(const TransferPanel&) = delete;
+  TransferPanel& operator=(const TransferPanel&) = delete;
 
-  // The box holding the content and the panel.
-  GtkWidget* widget() const { return box_; }
-  // The panel, for tests that look at its rows.
-  GtkWidget* panel() const { return panel_; }
+  GtkWidget* widget() const { return panel_; }
 
   // Lists a transfer. Main thread.
   void add(std::shared_ptr<TransferState> state);
@@ -81,8 +79,7 @@ class DownloadBar {
   bool redraw();
   void show_row(Row& row);
 
-  GtkWidget* box_;    // owned by whoever packs widget()
-  GtkWidget* panel_;  // owned by box_
+  GtkWidget* panel_;  // owned by the window's layout
   std::vector<Row> rows_;
   guint redraw_source_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "app/window.h"
+#include "app/main_window.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "shell_gtk/download_bar.h"
+#include "shell_gtk/transfer_panel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,9 +50,7 @@ std::string progress_text(std::uint64_t received, std::uint64_t total) {
   return std::to_string(percent) + " %";
 }
 
-DownloadBar::DownloadBar(GtkWidget* content)
-    : box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)), panel_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)) {
-  gtk_box_pack_start(GTK_BOX(box_), content, TRUE, TRUE, 0);
+TransferPanel::TransferPanel() : panel_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)) {
   gtk_widget_set_name(panel_, "transfers");
   gtk_widget_set_halign(panel_, GTK_ALIGN_END);
   gtk_widget_set_margin_top(panel_, kMargin / 2);
@@ -60,28 +58,26 @@ DownloadBar::DownloadBar(GtkWidget* content)
   gtk_widget_set_margin_bottom(panel_, kMargin);
   gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "osd");
   gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "app-notification");
-  gtk_box_pack_end(GTK_BOX(box_), panel_, FALSE, FALSE, 0);
-  gtk_widget_show(box_);
 }
 
-DownloadBar::~DownloadBar() {
+TransferPanel::~TransferPanel() {
   if (redraw_source_ != 0) g_source_remove(redraw_source_);
 }
 
-void DownloadBar::add(std::shared_ptr<TransferState> state) {
+void TransferPanel::add(std::shared_ptr<TransferState> state) {
   rows_.push_back(Row{std::move(state)});
   if (redraw_source_ == 0) redraw_source_ = g_timeout_add(kRedrawMilliseconds, redraw_cb, this);
 }
 
-gboolean DownloadBar::redraw_cb(gpointer self) {
-  auto& bar = *static_cast<DownloadBar*>(self);
+gboolean TransferPanel::redraw_cb(gpointer self) {
+  auto& bar = *static_cast<TransferPanel*>(self);
   const bool going = guard_callback("redrawing the transfers", [&] { return bar.redraw(); });
   if (going) return G_SOURCE_CONTINUE;
   bar.redraw_source_ = 0;
   return G_SOURCE_REMOVE;
 }
 
-bool DownloadBar::redraw() {
+bool TransferPanel::redraw() {
   const auto now = std::chrono::steady_clock::now();
   std::erase_if(rows_, [](Row& row) {
     if (!row.state->ended) return false;
@@ -107,7 +103,7 @@ bool DownloadBar::redraw() {
   return !rows_.empty();
 }
 
-void DownloadBar::show_row(Row& row) {
+void TransferPanel::show_row(Row& row) {
   row.box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   GtkWidget* name = gtk_label_new(row.state->name.c_str());
   gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_MIDDLE);
@@ -130,8 +126,8 @@ void DownloadBar::show_row(Row& row) {
   gtk_widget_show_all(row.box);
 }
 
-void DownloadBar::cancel_clicked_cb(GtkButton* button, gpointer self) {
-  auto& bar = *static_cast<DownloadBar*>(self);
+void TransferPanel::cancel_clicked_cb(GtkButton* button, gpointer self) {
+  auto& bar = *static_cast<TransferPanel*>(self);
   guard_callback("cancelling a transfer", [&] {
     auto* clicked = static_cast<TransferState*>(g_object_get_data(G_OBJECT(button), "harbovane-transfer"));
     for (auto& row : bar.rows_) {
