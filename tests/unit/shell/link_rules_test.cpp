@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/window.h"
+#include "app/main_window.h"
 #include "base/embedded.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::page_scripts)
