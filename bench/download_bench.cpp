@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/invoke.h"
+#include "services/http/curl_client.h"
 #include "support/fake_app.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
@@ -51,9 +52,10 @@ struct Setup {
   test::FakeApp app;
   test::HttpServer server;
   std::string url;
+  NameMemo names;  // outlives the downloads that hold names
   runtime::TaskPool tasks{2};
   http::CurlClient http;
-  Services services{http, tasks};
+  Services services{http, tasks, names};
 };
 
 void BM_download_file(benchmark::State& state) {

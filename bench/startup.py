@@ -71,10 +71,7 @@ def main():
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after load before PSS is read")
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
-    programs = {
-        "harbovane": [str(options.build / "tests" / "e2e" / "harbovane_e2e")],
-        "WebKitGTK baseline": [str(options.build / "bench" / "webview_baseline"), harness.SITE_URL],
-    }
+    programs = harness.compared_programs(options.build)
     with harness.session(harness.FIXTURES / "basic") as (display, site):
         samples = {name: [] for name in programs}
         for name, command in programs.items():

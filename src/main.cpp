@@ -17,15 +17,16 @@
 #include "app/config.h"
 #include "app/crash_recovery.h"
 #include "app/invoke.h"
+#include "app/main_window.h"
 #include "app/menu.h"
-#include "app/permissions.h"
+#include "app/site_permissions.h"
 #include "app/startup.h"
 #include "app/web_download.h"
-#include "app/window.h"
 #include "base/fatal.h"
-#include "services/http/client.h"
+#include "base/warn.h"
+#include "services/http/curl_client.h"
 #include "services/pending_file.h"
-#include "services/permissions/store.h"
+#include "services/site_permissions/store.h"
 #include "services/task_pool.h"
 #include "services/window_state/add_on.h"
 #include "shell/app_id.h"
@@ -55,17 +56,15 @@ void on_window_event(shell::WindowEvent& event, CrashRecovery& recovery) {
   event.prevent_close = true;
 }
 
-void warn(const std::string& message) { std::fprintf(stderr, "harbovane: %s\n", message.c_str()); }
-
 // Another launch of the program asks for the window: de-minimised, raised
 // and focused.
 void present_main_window(shell::App& app) {
   auto window = app.find_window(kMainWindowLabel);
   if (!window) return;
   if (auto shown = window->show(); !shown) {
-    std::fprintf(stderr, "harbovane: cannot show the window: %s\n", shown.error().message.c_str());
+    warn("cannot show the window: " + shown.error().message);
   } else if (auto focused = window->focus(); !focused) {
-    std::fprintf(stderr, "harbovane: cannot focus the window: %s\n", focused.error().message.c_str());
+    warn("cannot focus the window: " + focused.error().message);
   }
 }
 
@@ -74,7 +73,7 @@ void present_main_window(shell::App& app) {
 std::string application_id(const ShellSettings& settings) {
   auto id = shell::application_id(settings.identifier);
   if (id) return std::move(id).value();
-  std::fprintf(stderr, "harbovane: running without a single instance: %s\n", id.error().message.c_str());
+  warn("running without a single instance: " + id.error().message);
   return {};
 }
 
@@ -98,6 +97,8 @@ int run_app(std::span<char*> argv) {
   if (auto status = answer_command_line(argv, settings)) return *status;
   const auto data_dir = get_data_dir(settings);
 
+  // Before what runs downloads, so that it outlives the names they hold.
+  NameMemo names;
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
   http::CurlClient http;
   CrashRecovery recovery;
@@ -114,8 +115,8 @@ int run_app(std::span<char*> argv) {
     tasks.shutdown();
   };
   builder.add_on(std::move(stop_services));
-  builder.command_handler(make_command_handler(Services{http, tasks}))
-      .on_web_download(save_web_download)
+  builder.command_handler(make_command_handler(Services{http, tasks, names}))
+      .on_web_download([&names](shell::App& app) { return save_web_download(app, names); })
       .setup([config = std::move(config), &tasks](shell::App& app) mutable {
         setup(app, std::move(config));
         // Partial files of an instance that was killed are removed off the
@@ -125,7 +126,7 @@ int run_app(std::span<char*> argv) {
       .on_window_event([&recovery](shell::WindowEvent& event) { on_window_event(event, recovery); })
       .on_activate(present_main_window)
       .permissions(std::make_shared<SitePermissions>(settings.remote_access,
-                                                     permissions::Store::open(data_dir, warn), warn));
+                                                     site_permissions::Store::open(data_dir, warn), warn));
   auto id = application_id(settings);
   shell::Context context{.settings = std::move(settings), .application_id = std::move(id)};
   if (auto ran = shell::gtk::run(std::move(builder).build(), std::move(context)); !ran) {

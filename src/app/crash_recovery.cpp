@@ -1,13 +1,14 @@
 #include "app/crash_recovery.h"
 
-#include <iostream>
+#include <string>
+
+#include "base/warn.h"
 
 namespace hv {
 namespace {
 
 void report(const Result<void>& done, const char* what) {
-  if (!done)
-    std::cerr << "harbovane: " << what << " after the page crashed failed: " << done.error().message << '\n';
+  if (!done) warn(std::string(what) + " after the page crashed failed: " + done.error().message);
 }
 
 }  // namespace

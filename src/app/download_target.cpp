@@ -2,21 +2,21 @@
 
 #include <utility>
 
-#include "app/naming.h"
 #include "services/disk_reserve.h"
 
 namespace hv {
 
-Result<DownloadTarget> choose_download_target(shell::App& app, std::string_view filename) {
+Result<DownloadTarget> choose_download_target(shell::App& app, NameMemo& names, std::string_view filename) {
   auto dir = app.download_dir();
   if (!dir) return Error{"Cannot find the Downloads directory: " + dir.error().message};
-  auto hold = hold_free_path((dir.value() / safe_file_name(filename)).string());
+  auto hold = names.hold_free_path((dir.value() / safe_file_name(filename)).string());
   std::string path = hold.path();
   return DownloadTarget{std::move(dir.value()), std::move(path), std::move(hold)};
 }
 
-Result<std::string> commit_download(PendingFile& file, std::string path) {
-  return file.commit(std::move(path), check_file_or_append);
+Result<std::string> commit_download(PendingFile& file, NameMemo& names, std::string path) {
+  return file.commit(std::move(path),
+                     [&names](const std::string& taken) { return names.check_file_or_append(taken); });
 }
 
 NoticeKind failure_notice(const Error& error, bool cancelled) {

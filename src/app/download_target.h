@@ -21,11 +21,11 @@ struct DownloadTarget {
   NameHold hold;              // keeps `path` from other downloads while this one runs
 };
 
-Result<DownloadTarget> choose_download_target(shell::App& app, std::string_view filename);
+Result<DownloadTarget> choose_download_target(shell::App& app, NameMemo& names, std::string_view filename);
 
 // Names the complete `file` `path`, or the next free name should that be
 // taken by now. Returns the path used.
-Result<std::string> commit_download(PendingFile& file, std::string path);
+Result<std::string> commit_download(PendingFile& file, NameMemo& names, std::string path);
 
 // The notice for a download that ended with `error`: the user cancelled it,
 // the disk is full, or else the failure notice.

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/download_target.h"
+#include "app/main_window.h"
 #include "app/notice.h"
 #include "app/payload.h"
-#include "app/window.h"
 #include "base/utf8.h"
 #include "services/pending_file.h"
 
@@ -52,14 +52,17 @@ class BodyFile {
 // A download_file while it runs: shared by the transfer on the network
 // thread and the Cancel button on the main thread.
 struct RunningDownload {
-  RunningDownload(std::shared_ptr<shell::Window> for_window, DownloadTarget target, CommandDone on_done)
+  RunningDownload(std::shared_ptr<shell::Window> for_window, NameMemo& memo, DownloadTarget target,
+                  CommandDone on_done)
       : window(std::move(for_window)),
+        names(memo),
         file(std::move(target.dir)),
         path(std::move(target.path)),
         hold(std::move(target.hold)),
         done(std::move(on_done)) {}
 
   std::shared_ptr<shell::Window> window;
+  NameMemo& names;
   BodyFile file;
   std::string path;
   NameHold hold;
@@ -92,7 +95,8 @@ void finish_download(RunningDownload& running, const Result<long>& status) {
   };
   if (!status) return fail(status.error());
   auto file = running.file.file();
-  auto saved = file ? commit_download(*file.value(), running.path) : Result<std::string>(file.error());
+  auto saved =
+      file ? commit_download(*file.value(), running.names, running.path) : Result<std::string>(file.error());
   running.file.discard();
   if (!saved) return fail(saved.error());
   notify_download(running.window, NoticeKind::Saved);
@@ -135,7 +139,7 @@ void run_call(shell::App& app, const Services& services, shell::CommandCall call
   if (!params) return call.reply(params.error().message);
   // The JSON text of a large file is no longer needed once it is decoded.
   std::string().swap(call.args);
-  call.reply(download_file_by_binary(app, std::move(params.value())));
+  call.reply(download_file_by_binary(app, services.names, std::move(params.value())));
 }
 
 }  // namespace
@@ -148,10 +152,11 @@ void download_file(shell::App& app, const Services& services, DownloadFileParams
     done(error.message);
   };
 
-  auto destination = choose_download_target(app, params.filename);
+  auto destination = choose_download_target(app, services.names, params.filename);
   if (!destination) return fail(destination.error());
 
-  auto running = std::make_shared<RunningDownload>(window, std::move(destination.value()), std::move(done));
+  auto running = std::make_shared<RunningDownload>(window, services.names, std::move(destination.value()),
+                                                   std::move(done));
   if (!window) return start_transfer(services, running, http::Request{.url = std::move(params.url)});
   // The session is read on the main thread; the transfer starts from there.
   window->site_session(
@@ -160,11 +165,12 @@ void download_file(shell::App& app, const Services& services, DownloadFileParams
       });
 }
 
-std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownloadParams params) {
+std::optional<std::string> download_file_by_binary(shell::App& app, NameMemo& names,
+                                                   BinaryDownloadParams params) {
   auto window = app.find_window(kMainWindowLabel);
   notify_download(window, NoticeKind::Started);
   auto saved = [&]() -> Result<std::string> {
-    auto destination = choose_download_target(app, params.filename);
+    auto destination = choose_download_target(app, names, params.filename);
     if (!destination) return destination.error();
     auto file = PendingFile::create(destination->dir);
     if (!file) return file.error();
@@ -172,7 +178,7 @@ std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownlo
     if (auto written = file->write(std::string_view(bytes, params.binary.size())); !written) {
       return written.error();
     }
-    return commit_download(*file, std::move(destination->path));
+    return commit_download(*file, names, std::move(destination->path));
   }();
   if (!saved) {
     notify_download(window, failure_notice(saved.error(), false));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/naming.h"
 #include "services/http/client.h"
 #include "services/task_pool.h"
 #include "shell/app.h"
@@ -21,6 +22,7 @@ namespace hv {
 struct Services {
   http::Client& http;
   runtime::TaskPool& tasks;
+  NameMemo& names;
 };
 
 struct DownloadFileParams {
@@ -44,7 +46,8 @@ void download_file(shell::App& app, const Services& services, DownloadFileParams
 
 // Saves `params.binary` in the Downloads directory under a free name. Returns
 // nothing on success, else the error text.
-std::optional<std::string> download_file_by_binary(shell::App& app, BinaryDownloadParams params);
+std::optional<std::string> download_file_by_binary(shell::App& app, NameMemo& names,
+                                                   BinaryDownloadParams params);
 
 // The native command handler: runs download_file and download_file_by_binary
 // as tasks on the services' pool and replies with their outcome; any other

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/fd.h"
 #include "base/utf8.h"
@@ -93,39 +94,62 @@ bool is_taken(const std::string& path) {
   return held.paths.contains(path);
 }
 
-// Remembers, for each requested path, the last candidate found taken, so
-// that a burst of saves under one name does not rescan every earlier
-// candidate each time. Names only become free when something leaves the
-// directory, which inotify reports; then the directory's entries are
-// forgotten, so the first free name is still the one chosen.
-class TakenMemo {
+// The last taken candidate of the chain that goes on from the taken `taken`.
+std::string last_taken_from(std::string taken) {
+  for (std::string candidate = next_path(taken); is_taken(candidate); candidate = next_path(taken)) {
+    taken = std::move(candidate);
+  }
+  return taken;
+}
+
+// A path's directory ("/" for a file at the root) and file name; none for a
+// path without a directory.
+std::optional<std::pair<std::string, std::string>> split_path(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return std::pair(slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1));
+}
+
+}  // namespace
+
+// The last candidate found taken for each requested name, by directory. Only
+// directories with entries are watched, and the first name that leaves one
+// forgets its entries and its watch.
+class NameMemo::Entries {
  public:
-  TakenMemo() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  Entries() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
   // The last candidate known taken in the chain starting at `path`, if any.
   std::optional<std::string> last_taken(const std::string& path) {
     std::lock_guard lock(mutex_);
-    auto key = key_of(path);
     read_events();
-    if (!key) return std::nullopt;
-    auto found = entries_.find(*key);
-    if (found == entries_.end()) return std::nullopt;
+    auto parts = split_path(path);
+    if (!parts) return std::nullopt;
+    auto watch = watches_.find(parts->first);
+    if (watch == watches_.end()) return std::nullopt;
+    const auto& names = directories_.at(watch->second).names;
+    auto found = names.find(parts->second);
+    if (found == names.end()) return std::nullopt;
     return found->second;
   }
 
   // A held name that is let go was never in the directory: no event says so.
-  void forget_all() {
+  void forget_everything() {
     std::lock_guard lock(mutex_);
-    entries_.clear();
+    forget_all();
   }
 
   void remember(const std::string& path, std::string taken) {
     std::lock_guard lock(mutex_);
-    auto key = key_of(path);
-    if (!key) return;
+    auto parts = split_path(path);
+    if (!parts) return;
     // A bound on memory; forgetting costs only a rescan.
-    if (entries_.size() >= kMaxEntries) entries_.clear();
-    entries_.insert_or_assign(std::move(*key), std::move(taken));
+    if (count_ >= kMaxEntries) forget_all();
+    auto watch = watch_directory(parts->first);
+    if (!watch) return;
+    if (directories_.at(*watch).names.insert_or_assign(std::move(parts->second), std::move(taken)).second) {
+      ++count_;
+    }
     // Read only now: a name that left during the scan forgets this entry too.
     read_events();
   }
@@ -133,22 +157,39 @@ class TakenMemo {
  private:
   static constexpr std::size_t kMaxEntries = 4096;
 
-  // The directory's watch and the file's name; none when the directory
-  // cannot be watched.
-  std::optional<std::string> key_of(const std::string& path) {
+  struct Directory {
+    std::string path;
+    std::unordered_map<std::string, std::string> names;  // requested name -> last candidate taken
+  };
+
+  // The watch of `dir`, added when it has none; none when it cannot be watched.
+  std::optional<int> watch_directory(const std::string& dir) {
+    if (auto found = watches_.find(dir); found != watches_.end()) return found->second;
     if (!inotify_) return std::nullopt;
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return std::nullopt;
-    std::string dir = slash == 0 ? "/" : path.substr(0, slash);
     int watch = ::inotify_add_watch(inotify_.get(), dir.c_str(),
                                     IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (watch < 0) return std::nullopt;
-    return std::to_string(watch) + "/" + path.substr(slash + 1);
+    watches_.emplace(dir, watch);
+    directories_.emplace(watch, Directory{dir, {}});
+    return watch;
   }
 
-  // A departure from a directory forgets all of its entries, a lost event
-  // everything.
+  void forget(int watch) {
+    auto found = directories_.find(watch);
+    if (found == directories_.end()) return;  // forgotten already, as after its removal's IN_IGNORED
+    count_ -= found->second.names.size();
+    ::inotify_rm_watch(inotify_.get(), watch);
+    watches_.erase(found->second.path);
+    directories_.erase(found);
+  }
+
+  void forget_all() {
+    while (!directories_.empty()) forget(directories_.begin()->first);
+  }
+
+  // A departure from a directory forgets it, a lost event everything.
   void read_events() {
+    if (!inotify_) return;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
       auto count = ::read(inotify_.get(), buffer, sizeof buffer);
@@ -158,25 +199,22 @@ class TakenMemo {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += sizeof(inotify_event) + event->len;
         if (event->mask & IN_Q_OVERFLOW) {
-          entries_.clear();
-          continue;
+          forget_all();
+        } else {
+          forget(event->wd);
         }
-        std::erase_if(entries_, [prefix = std::to_string(event->wd) + "/"](const auto& entry) {
-          return entry.first.starts_with(prefix);
-        });
       }
     }
   }
 
   std::mutex mutex_;
   UniqueFd inotify_;
-  std::unordered_map<std::string, std::string> entries_;  // guarded by mutex_
+  std::unordered_map<std::string, int> watches_;    // guarded by mutex_; directory -> its watch
+  std::unordered_map<int, Directory> directories_;  // guarded by mutex_; by watch
+  std::size_t count_ = 0;                           // guarded by mutex_; entries of all directories
 };
 
-TakenMemo& taken_memo() {
-  static TakenMemo memo;
-  return memo;
-}
+namespace {
 
 // Characters that take no room on screen (zero-width spaces and joiners,
 // fillers, format and tag characters) or break lines: "\u200B.bashrc"
@@ -224,15 +262,18 @@ std::string without_hidden_characters(std::string_view name) {
 
 std::string check_file_or_append(const std::string& path) {
   if (!is_taken(path)) return path;
-  auto& memo = taken_memo();
-  std::string taken = memo.last_taken(path).value_or(path);
-  std::string candidate = next_path(taken);
-  while (is_taken(candidate)) {
-    taken = std::move(candidate);
-    candidate = next_path(taken);
-  }
-  memo.remember(path, std::move(taken));
-  return candidate;
+  return next_path(last_taken_from(path));
+}
+
+NameMemo::NameMemo() : entries_(std::make_unique<Entries>()) {}
+
+NameMemo::~NameMemo() = default;
+
+std::string NameMemo::check_file_or_append(const std::string& path) {
+  if (!is_taken(path)) return path;
+  std::string taken = last_taken_from(entries_->last_taken(path).value_or(path));
+  entries_->remember(path, taken);
+  return next_path(taken);
 }
 
 NameHold::~NameHold() { release(); }
@@ -241,6 +282,7 @@ NameHold& NameHold::operator=(NameHold&& other) noexcept {
   if (this != &other) {
     release();
     path_ = std::exchange(other.path_, {});
+    memo_ = std::exchange(other.memo_, nullptr);
   }
   return *this;
 }
@@ -253,17 +295,16 @@ void NameHold::release() {
     held.paths.erase(path_);
   }
   path_.clear();
-  taken_memo().forget_all();
+  memo_->entries_->forget_everything();
 }
 
-NameHold hold_free_path(const std::string& path) {
-  static std::mutex choosing;
-  std::lock_guard lock(choosing);
+NameHold NameMemo::hold_free_path(const std::string& path) {
+  std::lock_guard lock(choosing_);
   std::string free = check_file_or_append(path);
   auto& held = held_paths();
   std::lock_guard hold(held.mutex);
   held.paths.insert(free);
-  return NameHold(std::move(free));
+  return NameHold(std::move(free), *this);
 }
 
 std::string safe_file_name(std::string_view name) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,8 +10,9 @@
 #include <utility>
 
 #include "app/download_target.h"
+#include "app/main_window.h"
 #include "app/notice.h"
-#include "app/window.h"
+#include "base/warn.h"
 #include "services/disk_reserve.h"
 #include "services/pending_file.h"
 
@@ -24,7 +24,8 @@ namespace {
 // ever replaced. Every step runs on the main thread.
 class SavedWebDownload : public shell::WebDownload {
  public:
-  explicit SavedWebDownload(shell::App& app) : app_(app), window_(app.find_window(kMainWindowLabel)) {}
+  SavedWebDownload(shell::App& app, NameMemo& names)
+      : app_(app), names_(names), window_(app.find_window(kMainWindowLabel)) {}
 
   void started(std::function<void()> cancel) override {
     control_->cancel = std::move(cancel);
@@ -32,7 +33,7 @@ class SavedWebDownload : public shell::WebDownload {
   }
 
   Result<std::string> destination(std::string_view suggested_name) override {
-    auto target = choose_download_target(app_, suggested_name);
+    auto target = choose_download_target(app_, names_, suggested_name);
     if (!target) return target.error();
     temp_path_ = PendingFile::temp_path_in(target->dir);
     reserve_.emplace(target->dir);
@@ -62,7 +63,7 @@ class SavedWebDownload : public shell::WebDownload {
   void finished() override {
     indicator_.reset();
     auto file = PendingFile::adopt(target_->dir, std::exchange(temp_path_, {}));
-    auto saved = file ? commit_download(*file, target_->path) : Result<std::string>(file.error());
+    auto saved = file ? commit_download(*file, names_, target_->path) : Result<std::string>(file.error());
     if (!saved) return failed(saved.error().message);
     target_->hold = NameHold();
     notify_download(window_, NoticeKind::Saved);
@@ -78,7 +79,7 @@ class SavedWebDownload : public shell::WebDownload {
       if (auto room = reserve_->check(); !room) error = room.error();
     }
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-    std::fprintf(stderr, "harbovane: download failed: %s\n", error.message.c_str());
+    warn("download failed: " + error.message);
     notify_download(window_, failure_notice(error, control_->cancelled));
   }
 
@@ -89,6 +90,7 @@ class SavedWebDownload : public shell::WebDownload {
   };
 
   shell::App& app_;
+  NameMemo& names_;
   std::shared_ptr<shell::Window> window_;
   std::shared_ptr<Control> control_ = std::make_shared<Control>();
   std::optional<DownloadTarget> target_;
@@ -100,8 +102,8 @@ class SavedWebDownload : public shell::WebDownload {
 
 }  // namespace
 
-std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app) {
-  return std::make_unique<SavedWebDownload>(app);
+std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app, NameMemo& names) {
+  return std::make_unique<SavedWebDownload>(app, names);
 }
 
 }  // namespace hv

@@ -6,12 +6,13 @@
 
 #include <memory>
 
+#include "app/naming.h"
 #include "shell/app.h"
 #include "shell/web_download.h"
 
 namespace hv {
 
-// The handler the program registers with the shell for them.
-std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app);
+// What the program's handler for them returns: one download, named through `names`.
+std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app, NameMemo& names);
 
 }  // namespace hv

@@ -1,11 +1,13 @@
 #include "base/callback_guard.h"
 
-#include <cstdio>
+#include <string>
+
+#include "base/warn.h"
 
 namespace hv {
 
 void report_callback_failure(const char* what, const char* why) noexcept {
-  std::fprintf(stderr, "harbovane: %s failed: %s\n", what, why);
+  warn(std::string(what) + " failed: " + why);
 }
 
 }  // namespace hv

@@ -9,7 +9,7 @@
 
 namespace hv {
 
-// Writes "harbovane: <what> failed: <why>" to standard error.
+// Warns "<what> failed: <why>" (base/warn.h).
 void report_callback_failure(const char* what, const char* why) noexcept;
 
 // Runs `body` and returns what it returns; an exception it throws is reported

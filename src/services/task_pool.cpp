@@ -1,5 +1,7 @@
 #include "services/task_pool.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 #include "base/callback_guard.h"
@@ -49,6 +51,8 @@ void TaskPool::spawn(std::function<void()> task) {
 }
 
 void TaskPool::work() {
+  // Named for thread listings (top -H, bench/idle.py).
+  pthread_setname_np(pthread_self(), "tasks");
   for (;;) {
     std::function<void()> task;
     {

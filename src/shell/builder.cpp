@@ -50,6 +50,11 @@ WindowBuilder& WindowBuilder::initialization_script(std::string script) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::link_rules(LinkRules rules) {
+  settings_.link_rules = std::move(rules);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::title_bar_transparent(bool transparent) {
   settings_.title_bar_transparent = transparent;
   return *this;

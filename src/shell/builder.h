@@ -31,6 +31,7 @@ class WindowBuilder {
   WindowBuilder& inner_size(double width, double height);
   WindowBuilder& disable_file_drop_handler();
   WindowBuilder& initialization_script(std::string script);
+  WindowBuilder& link_rules(LinkRules rules);
   WindowBuilder& title_bar_transparent(bool transparent);
 
   // Creates the native window and its web view. Main thread only.

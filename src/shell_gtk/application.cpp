@@ -118,51 +118,50 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   if (find_window(settings.label))
     return Error{"a window labelled \"" + settings.label + "\" exists already"};
 
-  WebWindow::Handlers handlers{[this](WebWindow& window) { return close_requested(window); },
-                               [this](WebWindow& window) { window_destroyed(window); },
-                               [this](WebWindow& window) { web_process_crashed(window); }};
-  auto window = std::make_shared<WebWindow>(web_context_.get(), std::move(settings), std::move(handlers));
-  window->install_page_bridge(context_.settings.remote_access, [this](CommandCall call) {
-    if (parts_.command_handler) return parts_.command_handler(*this, std::move(call));
-    call.reply("command " + call.name + " not found");
-  });
-  window->add_initialization_scripts();
+  // The window asks for its page as it is made, before an add-on may show it;
+  // the load ends in a later turn of the main loop, where the watch below sees it.
+  auto window =
+      std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), *address));
   if (!spell_checking_) {
     g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(first_load_changed_cb), this);
   }
-  window->follow_page_title(context_.settings.product_name.value_or(context_.settings.identifier));
-  install_menu_bar(window);
-  if (parts_.permission_handler) window->install_permissions(parts_.permission_handler, notifications_);
   {
     std::lock_guard lock(mutex_);
     windows_.emplace(window->label(), window);
   }
-  // The page is asked for before anything may show the window: a view shown
-  // before its first load now and then stalled its first drawing for half a
-  // second, waiting on the web process.
-  window->load(*address);
   for (auto& add_on : parts_.add_ons) {
     if (add_on.window_created) add_on.window_created(*this, *window);
   }
   return std::shared_ptr<Window>(window);
 }
 
-void Application::install_menu_bar(const std::shared_ptr<WebWindow>& window) {
-  if (!parts_.menu) return;
-  std::weak_ptr<WebWindow> weak = window;
-  window->install_menu_bar(*parts_.menu, MenuBarActions{
-                                             .custom =
-                                                 [this, weak](const std::string& id) {
-                                                   auto target = weak.lock();
-                                                   if (target && parts_.menu_event_handler)
-                                                     parts_.menu_event_handler(MenuEvent{id, target});
-                                                 },
-                                             .native =
-                                                 [this, weak](NativeRole role) {
-                                                   if (role == NativeRole::Quit) return exit();
-                                                   if (auto target = weak.lock()) target->perform(role);
-                                                 },
-                                         });
+WindowDescription Application::describe_window(WindowSettings settings, std::string start_address) {
+  WindowDescription description{
+      .settings = std::move(settings),
+      .start_address = std::move(start_address),
+      .handlers = {[this](WebWindow& window) { return close_requested(window); },
+                   [this](WebWindow& window) { window_destroyed(window); },
+                   [this](WebWindow& window) { web_process_crashed(window); }},
+      .command =
+          [this](CommandCall call) {
+            if (parts_.command_handler) return parts_.command_handler(*this, std::move(call));
+            call.reply("command " + call.name + " not found");
+          },
+      .bridge_rules = context_.settings.remote_access,
+      .untitled_name = context_.settings.product_name.value_or(context_.settings.identifier),
+  };
+  if (parts_.permission_handler) description.permissions.emplace(parts_.permission_handler, notifications_);
+  if (parts_.menu) {
+    description.menu = WindowMenu{
+        .menu = *parts_.menu,
+        .custom =
+            [this](const MenuEvent& event) {
+              if (parts_.menu_event_handler) parts_.menu_event_handler(event);
+            },
+        .quit = [this] { exit(); },
+    };
+  }
+  return description;
 }
 
 void Application::exit() {

@@ -46,7 +46,7 @@ class Application : public App {
   // dictionary would slow that page.
   static void first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
-  void install_menu_bar(const std::shared_ptr<WebWindow>& window);
+  WindowDescription describe_window(WindowSettings settings, std::string start_address);
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
   void web_process_crashed(WebWindow& window);

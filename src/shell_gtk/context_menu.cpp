@@ -2,11 +2,11 @@
 
 #include <gio/gio.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/callback_guard.h"
+#include "base/warn.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/open_outside.h"
 
@@ -38,7 +38,7 @@ bool saved_as_link(const char* uri) {
 void open_in_browser_cb(GSimpleAction*, GVariant* target, gpointer) {
   guard_callback("opening a link in the browser", [&] {
     open_outside(g_variant_get_string(target, nullptr), [](Result<void> done) {
-      if (!done) std::fprintf(stderr, "harbovane: %s\n", done.error().message.c_str());
+      if (!done) warn(done.error().message);
     });
   });
 }

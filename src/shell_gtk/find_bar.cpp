@@ -21,18 +21,14 @@ bool is_enter(guint keyval) {
 
 }  // namespace
 
-FindBar::FindBar(GtkWindow* window, GtkBox* box, WebKitWebView* view)
-    : window_(window), box_(box), view_(view), controller_(webkit_web_view_get_find_controller(view)) {
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(window_key_cb), this);
-  g_signal_connect(view_, "key-press-event", G_CALLBACK(view_key_cb), this);
+FindBar::FindBar(WindowLayout& layout, WebKitWebView* view)
+    : layout_(layout), view_(view), controller_(webkit_web_view_get_find_controller(view)) {
   g_signal_connect(controller_, "found-text", G_CALLBACK(found_cb), this);
   g_signal_connect(controller_, "failed-to-find-text", G_CALLBACK(failed_cb), this);
   g_signal_connect(controller_, "counted-matches", G_CALLBACK(counted_cb), this);
 }
 
 FindBar::~FindBar() {
-  g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
   if (entry_) g_signal_handlers_disconnect_by_data(entry_, this);
   g_signal_handlers_disconnect_by_data(controller_, this);
 }
@@ -54,7 +50,7 @@ void FindBar::build() {
   gtk_box_pack_end(GTK_BOX(bar_), close, FALSE, FALSE, 0);
   gtk_widget_show_all(bar_);
   gtk_widget_hide(bar_);
-  gtk_box_pack_end(box_, bar_, FALSE, FALSE, 0);
+  layout_.put(Place::FindBar, bar_);
 
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(entry_key_cb), this);
   g_signal_connect(entry_, "key-release-event", G_CALLBACK(entry_key_cb), this);
@@ -91,6 +87,11 @@ void FindBar::step(bool forward) {
   show_status();
 }
 
+void FindBar::open_or_step(bool forward) {
+  if (!is_open()) return open();
+  step(forward);
+}
+
 bool FindBar::is_open() const { return bar_ && gtk_widget_get_visible(bar_); }
 
 std::string FindBar::status() const { return status_ ? gtk_label_get_text(GTK_LABEL(status_)) : ""; }
@@ -122,33 +123,6 @@ void FindBar::show_status() {
   gtk_label_set_text(GTK_LABEL(status_), text.c_str());
 }
 
-bool FindBar::handle_window_key(GdkEventKey& event) {
-  // WebKit hands a key the page left alone back to the window, and lets the
-  // next key past the page unseen, taking it for that one. When the find bar
-  // took the focus meanwhile, the key handed back comes here instead, and
-  // the page would lose the next key pressed in it: give it to the view.
-  if (event.time == view_key_.time && event.hardware_keycode == view_key_.hardware_keycode &&
-      !gtk_widget_has_focus(GTK_WIDGET(view_))) {
-    view_key_ = {};
-    gtk_widget_event(GTK_WIDGET(view_), reinterpret_cast<GdkEvent*>(&event));
-    return true;
-  }
-  const guint mods = modifiers(event);
-  if (mods == GDK_CONTROL_MASK && gdk_keyval_to_lower(event.keyval) == GDK_KEY_f) {
-    open();
-    return true;
-  }
-  if (event.keyval == GDK_KEY_F3 && (mods == 0 || mods == GDK_SHIFT_MASK)) {
-    if (!is_open()) {
-      open();
-    } else {
-      step(mods == 0);
-    }
-    return true;
-  }
-  return false;
-}
-
 bool FindBar::handle_entry_key(const GdkEventKey& event) {
   const guint mods = modifiers(event);
   if (is_enter(event.keyval) && (mods == 0 || mods == GDK_SHIFT_MASK)) {
@@ -162,20 +136,6 @@ bool FindBar::handle_entry_key(const GdkEventKey& event) {
     return true;
   }
   return false;
-}
-
-gboolean FindBar::window_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  return guard_callback("a key in the window",
-                        [&] { return static_cast<FindBar*>(self)->handle_window_key(*event); })
-             ? TRUE
-             : FALSE;
-}
-
-gboolean FindBar::view_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  guard_callback("a key in the page", [&] {
-    static_cast<FindBar*>(self)->view_key_ = {event->time, event->hardware_keycode};
-  });
-  return FALSE;
 }
 
 gboolean FindBar::entry_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {

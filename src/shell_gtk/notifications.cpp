@@ -3,13 +3,14 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/callback_guard.h"
 #include "base/utf8.h"
+#include "base/warn.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -107,7 +108,7 @@ void DesktopNotifications::bus_ready_cb(GObject*, GAsyncResult* result, gpointer
     auto& notifications = *static_cast<DesktopNotifications*>(self);
     if (!bus) {
       notifications.connecting_ = false;
-      std::fprintf(stderr, "harbovane: notifications cannot be shown, no session bus: %s\n", error->message);
+      warn(std::string("notifications cannot be shown, no session bus: ") + error->message);
       notifications.drop_unsent();
       return;
     }
@@ -196,7 +197,7 @@ void DesktopNotifications::notify_done_cb(GObject* source, GAsyncResult* result,
     notifications.send_next();
     auto found = notifications.shown_.find(call->key);
     if (!reply) {
-      std::fprintf(stderr, "harbovane: the notification server refused a notification: %s\n", error->message);
+      warn(std::string("the notification server refused a notification: ") + error->message);
       if (found == notifications.shown_.end()) return;
       g_signal_handlers_disconnect_by_data(found->second.notification.get(), call->self);
       notifications.shown_.erase(found);

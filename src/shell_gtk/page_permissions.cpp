@@ -132,15 +132,14 @@ void initialize_notification_permissions_cb(WebKitWebContext* context, gpointer 
 
 }  // namespace
 
-PagePermissions::PagePermissions(Window& window, WebKitWebView* view, GtkBox* box,
+PagePermissions::PagePermissions(Window& window, WebKitWebView* view, WindowLayout& layout,
                                  std::shared_ptr<PermissionHandler> handler,
-                                 DesktopNotifications& notifications, std::function<void()> present)
+                                 std::function<void(WebKitNotification*)> notify)
     : window_(window),
       view_(retain(view)),
       handler_(std::move(handler)),
-      notifications_(notifications),
-      present_(std::move(present)),
-      prompt_(box, view) {
+      notify_(std::move(notify)),
+      prompt_(layout, view) {
   // Camera and microphone exist for pages only with media streams on.
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
   g_signal_connect(view, "permission-request", G_CALLBACK(permission_request_cb), this);
@@ -237,8 +236,7 @@ gboolean PagePermissions::query_permission_state_cb(WebKitWebView*, WebKitPermis
 gboolean PagePermissions::show_notification_cb(WebKitWebView*, WebKitNotification* notification,
                                                gpointer self) {
   return guard_callback("showing a notification", [&]() -> gboolean {
-    auto& permissions = *static_cast<PagePermissions*>(self);
-    permissions.notifications_.show(notification, permissions.present_);
+    static_cast<PagePermissions*>(self)->notify_(notification);
     return TRUE;
   });
 }

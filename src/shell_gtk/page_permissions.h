@@ -17,17 +17,18 @@
 #include "shell/permission.h"
 #include "shell/window.h"
 #include "shell_gtk/gobject_ptr.h"
-#include "shell_gtk/notifications.h"
 #include "shell_gtk/permission_prompt.h"
+#include "shell_gtk/window_layout.h"
 
 namespace hv::shell::gtk {
 
 class PagePermissions {
  public:
-  // `window` owns this object and the web view; `notifications` outlives it.
-  PagePermissions(Window& window, WebKitWebView* view, GtkBox* box,
-                  std::shared_ptr<PermissionHandler> handler, DesktopNotifications& notifications,
-                  std::function<void()> present);
+  // `window` owns this object, the web view and `layout`; the page's
+  // notifications go to `notify`.
+  PagePermissions(Window& window, WebKitWebView* view, WindowLayout& layout,
+                  std::shared_ptr<PermissionHandler> handler,
+                  std::function<void(WebKitNotification*)> notify);
   ~PagePermissions();
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;
@@ -56,8 +57,7 @@ class PagePermissions {
   Window& window_;
   GObjectPtr<WebKitWebView> view_;
   std::shared_ptr<PermissionHandler> handler_;
-  DesktopNotifications& notifications_;
-  std::function<void()> present_;
+  std::function<void(WebKitNotification*)> notify_;
   PermissionPrompt prompt_;
   std::vector<Activation> activations_;
 };

@@ -20,7 +20,8 @@ constexpr const char* kTypingCheckWorld = "harbovane-prompt";
 
 }  // namespace
 
-PermissionPrompt::PermissionPrompt(GtkBox* box, WebKitWebView* view) : box_(box), view_(view) {}
+PermissionPrompt::PermissionPrompt(WindowLayout& layout, WebKitWebView* view)
+    : layout_(layout), view_(view) {}
 
 PermissionPrompt::~PermissionPrompt() {
   g_cancellable_cancel(cancellable_.get());
@@ -59,8 +60,7 @@ void PermissionPrompt::show_first() {
     deny_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), "Deny", GTK_RESPONSE_CANCEL);
     gtk_info_bar_add_button(GTK_INFO_BAR(bar_), "Allow", GTK_RESPONSE_ACCEPT);
     g_signal_connect(bar_, "response", G_CALLBACK(response_cb), this);
-    // After whatever sits above the web view already (a menu bar).
-    gtk_box_pack_start(box_, bar_, FALSE, FALSE, 0);
+    layout_.put(Place::PermissionPrompt, bar_);
   }
   gtk_label_set_text(GTK_LABEL(label_), questions_.front().text.c_str());
   gtk_widget_show_all(bar_);

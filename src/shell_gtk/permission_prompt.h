@@ -15,13 +15,15 @@
 
 #include "shell/permission.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/window_layout.h"
 
 namespace hv::shell::gtk {
 
 class PermissionPrompt {
  public:
-  // The bar goes into `box` above `view` when there is a question.
-  PermissionPrompt(GtkBox* box, WebKitWebView* view);
+  // The bar is built and put in its place of `layout` at the first
+  // question; answering gives the focus back to `view`.
+  PermissionPrompt(WindowLayout& layout, WebKitWebView* view);
   // Dismisses every question still open.
   ~PermissionPrompt();
   PermissionPrompt(const PermissionPrompt&) = delete;
@@ -47,9 +49,9 @@ class PermissionPrompt {
   void hide();
   void set_awake(bool awake);
 
-  GtkBox* box_;
+  WindowLayout& layout_;
   WebKitWebView* view_;
-  GtkWidget* bar_ = nullptr;  // owned by box_ once built
+  GtkWidget* bar_ = nullptr;  // owned by the layout once built
   GtkWidget* label_ = nullptr;
   GtkWidget* deny_ = nullptr;
   std::deque<Question> questions_;  // the first one is on screen

@@ -6,16 +6,12 @@
 namespace hv::shell::gtk {
 
 Printing::Printing(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(window_key_cb), this);
   g_signal_connect(view_, "print", G_CALLBACK(page_print_cb), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(user_input_cb), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(user_input_cb), this);
 }
 
-Printing::~Printing() {
-  g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
-}
+Printing::~Printing() { g_signal_handlers_disconnect_by_data(view_, this); }
 
 void Printing::print() {
   GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view_));
@@ -24,13 +20,6 @@ void Printing::print() {
 
 bool Printing::run_dialog(WebKitPrintOperation* operation) {
   return webkit_print_operation_run_dialog(operation, window_) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
-}
-
-gboolean Printing::window_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  const guint modifiers = event->state & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
-  if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_p) return FALSE;
-  guard_callback("printing the page", [&] { static_cast<Printing*>(self)->print(); });
-  return TRUE;
 }
 
 gboolean Printing::page_print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// Printing the page: Ctrl+P in the window and the page's window.print() open
-// the print dialog for the current page, over the window. After the user
-// cancels a dialog, the page's window.print() does nothing until the user
-// next presses a key or button in the page.
+// Printing the page: print() (the window's Ctrl+P) and the page's
+// window.print() open the print dialog for the current page, over the window.
+// After the user cancels a dialog, the page's window.print() does nothing
+// until the user next presses a key or button in the page.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -21,7 +21,6 @@ class Printing {
   void print();
 
  private:
-  static gboolean window_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean page_print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
   static gboolean user_input_cb(GtkWidget* view, GdkEvent* event, gpointer self);
 

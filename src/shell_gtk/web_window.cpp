@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "base/callback_guard.h"
@@ -9,6 +10,7 @@
 #include "shell/window_title.h"
 #include "shell_gtk/context_menu.h"
 #include "shell_gtk/main_thread.h"
+#include "shell_gtk/menu_bar.h"
 #include "shell_gtk/monitors.h"
 #include "shell_gtk/site_session.h"
 
@@ -17,25 +19,57 @@ namespace {
 
 int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
 
+GObjectPtr<WebKitWebView> new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager) {
+  auto* view =
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr);
+  GObjectPtr<WebKitWebView> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  gtk_widget_show(GTK_WIDGET(owned.get()));
+  return owned;
+}
+
 }  // namespace
 
-WebWindow::WebWindow(WebKitWebContext* context, WindowSettings settings, Handlers handlers)
-    : settings_(std::move(settings)),
-      handlers_(std::move(handlers)),
+WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
+    : settings_(std::move(description.settings)),
+      handlers_(std::move(description.handlers)),
       content_manager_(webkit_user_content_manager_new()),
-      window_(retain(gtk_window_new(GTK_WINDOW_TOPLEVEL))) {
+      window_(retain(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      view_(new_web_view(context, content_manager_.get())),
+      layout_(gtk_window(), GTK_WIDGET(view_.get())),
+      transfer_panel_(std::make_unique<TransferPanel>()),
+      notice_bar_(std::make_unique<NoticeBar>()),
+      error_view_(std::make_unique<ErrorView>(view_.get(), layout_.page(), [this] { page_crashed(); })),
+      find_bar_(std::make_unique<FindBar>(layout_, view_.get())),
+      printing_(std::make_unique<Printing>(gtk_window(), view_.get())),
+      keys_(std::make_unique<WindowKeys>(gtk_window(), view_.get(), content_manager_.get(),
+                                         [this](WindowCommand command) { return run(command); })) {
+  layout_.put(Place::TransferPanel, transfer_panel_->widget());
+  layout_.put(Place::Notice, notice_bar_->widget());
+  layout_.put(Place::ErrorView, error_view_->widget());
+  apply_settings();
+  install_context_menu(view_.get());
+  navigation_policy_ = std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules);
+  g_signal_connect(gtk_window(), "delete-event", G_CALLBACK(delete_event_cb), this);
+  g_signal_connect(gtk_window(), "destroy", G_CALLBACK(destroy_cb), this);
+  g_signal_connect(gtk_window(), "window-state-event", G_CALLBACK(window_state_event_cb), this);
+  g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
+  g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
+
+  if (description.command)
+    install_page_bridge(std::move(description.command), std::move(description.bridge_rules));
+  add_initialization_scripts();
+  if (description.menu) install_menu_bar(std::move(*description.menu));
+  if (description.permissions) install_permissions(std::move(*description.permissions));
+  follow_page_title(std::move(description.untitled_name));
+  load(std::move(description.start_address));
+}
+
+void WebWindow::page_crashed() {
+  if (handlers_.web_process_crashed) handlers_.web_process_crashed(*this);
+}
+
+void WebWindow::apply_settings() {
   GtkWindow* window = gtk_window();
-  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_container_add(GTK_CONTAINER(window), box_);
-  gtk_widget_show(box_);
-
-  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                            content_manager_.get(), nullptr);
-  view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
-  gtk_widget_show(GTK_WIDGET(view_.get()));
-  download_bar_ = std::make_unique<DownloadBar>(GTK_WIDGET(view_.get()));
-  gtk_box_pack_end(content_box(), download_bar_->widget(), TRUE, TRUE, 0);
-
   gtk_window_set_title(window, settings_.title.c_str());
   webkit_settings_set_user_agent(webkit_web_view_get_settings(view_.get()), settings_.user_agent.c_str());
   gtk_window_set_resizable(window, settings_.resizable);
@@ -52,20 +86,6 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowSettings settings, Handler
   // With handling on, file drops are refused: neither the page nor WebKit
   // (which would navigate to the dropped file) gets them.
   if (settings_.file_drop_handling) gtk_drag_dest_unset(GTK_WIDGET(view_.get()));
-
-  crash_view_ = std::make_unique<CrashView>(content_box(), download_bar_->widget(), view_.get(), [this] {
-    if (handlers_.web_process_crashed) handlers_.web_process_crashed(*this);
-  });
-  find_bar_ = std::make_unique<FindBar>(window, content_box(), view_.get());
-  printing_ = std::make_unique<Printing>(window, view_.get());
-  install_context_menu(view_.get());
-
-  g_signal_connect(window, "delete-event", G_CALLBACK(delete_event_cb), this);
-  g_signal_connect(window, "destroy", G_CALLBACK(destroy_cb), this);
-  g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_event_cb), this);
-  g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
-  g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
-  g_signal_connect(window, "key-press-event", G_CALLBACK(key_press_cb), this);
 }
 
 WebWindow::~WebWindow() {
@@ -74,11 +94,11 @@ WebWindow::~WebWindow() {
   close();
 }
 
-void WebWindow::install_page_bridge(const std::vector<RemoteAccessRule>& rules,
-                                    std::function<void(CommandCall)> command) {
+void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
+                                    std::vector<RemoteAccessRule> rules) {
   // The bridge belongs to this window and is dropped before its web view, so
   // its handlers may refer to the window directly.
-  bridge_ = std::make_unique<PageBridge>(content_manager_.get(), settings_.label, rules,
+  bridge_ = std::make_unique<PageBridge>(content_manager_.get(), settings_.label, std::move(rules),
                                          BridgeHandlers{
                                              .command = std::move(command),
                                              .start_dragging = [this] { return start_dragging(); },
@@ -87,22 +107,35 @@ void WebWindow::install_page_bridge(const std::vector<RemoteAccessRule>& rules,
                                          });
 }
 
-void WebWindow::install_permissions(std::shared_ptr<PermissionHandler> handler,
-                                    DesktopNotifications& notifications) {
-  // A notification may be clicked after this window is gone.
-  auto present = [weak = weak_from_this()] {
-    if (auto window = weak.lock()) (void)window->focus();
+void WebWindow::install_permissions(WindowPermissions permissions) {
+  auto notify = [this, &notifications = permissions.notifications](WebKitNotification* notification) {
+    // A notification may be clicked after this window is gone.
+    notifications.show(notification, [weak = weak_from_this()] {
+      if (auto window = weak.lock()) (void)window->focus();
+    });
   };
-  permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), content_box(), std::move(handler),
-                                                   notifications, std::move(present));
+  permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), layout_,
+                                                   std::move(permissions.handler), std::move(notify));
 }
 
-void WebWindow::install_menu_bar(const Menu& menu, MenuBarActions actions) {
+void WebWindow::install_menu_bar(WindowMenu menu) {
   GtkAccelGroup* accelerators = gtk_accel_group_new();
   gtk_window_add_accel_group(gtk_window(), accelerators);
-  GtkWidget* bar = build_menu_bar(menu, accelerators, std::move(actions));
+  // The bar's items go with this window, so they may refer to it directly.
+  MenuBarActions actions{
+      .custom =
+          [this, custom = std::move(menu.custom)](const std::string& id) {
+            if (auto window = weak_from_this().lock()) custom(MenuEvent{id, window});
+          },
+      .native =
+          [this, quit = std::move(menu.quit)](NativeRole role) {
+            if (role == NativeRole::Quit) return quit();
+            perform(role);
+          },
+  };
+  GtkWidget* bar = build_menu_bar(menu.menu, accelerators, std::move(actions));
   g_object_unref(accelerators);
-  gtk_box_pack_start(content_box(), bar, FALSE, FALSE, 0);
+  layout_.put(Place::MenuBar, bar);
   gtk_widget_show_all(bar);
 }
 
@@ -164,9 +197,9 @@ void WebWindow::page_title_cb(GObject*, GParamSpec*, gpointer self) {
   });
 }
 
-void WebWindow::load(const std::string& uri) {
-  start_uri_ = uri;
-  webkit_web_view_load_uri(view_.get(), uri.c_str());
+void WebWindow::load(std::string uri) {
+  start_uri_ = std::move(uri);
+  webkit_web_view_load_uri(view_.get(), start_uri_.c_str());
   if (settings_.visible) gtk_widget_show(window_.get());
 }
 
@@ -179,16 +212,18 @@ void WebWindow::release() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
-  download_bar_.reset();
+  navigation_policy_.reset();
+  keys_.reset();
+  transfer_panel_.reset();
   printing_.reset();
   find_bar_.reset();
-  crash_view_.reset();
+  error_view_.reset();
+  notice_bar_.reset();
   // Questions still open are answered now: their page is gone.
   permissions_.reset();
   view_.reset();
   content_manager_.reset();
   window_.reset();
-  box_ = nullptr;
 }
 
 Error WebWindow::gone() const { return Error{"the window \"" + settings_.label + "\" is gone"}; }
@@ -225,6 +260,18 @@ gboolean WebWindow::window_state_event_cb(GtkWidget*, GdkEventWindowState* event
   return FALSE;
 }
 
+bool WebWindow::run(WindowCommand command) {
+  switch (command) {
+    case WindowCommand::Find: find_bar_->open(); return true;
+    case WindowCommand::FindNext: find_bar_->open_or_step(true); return true;
+    case WindowCommand::FindPrevious: find_bar_->open_or_step(false); return true;
+    case WindowCommand::Print: printing_->print(); return true;
+    case WindowCommand::Back: return navigate(true);
+    case WindowCommand::Forward: return navigate(false);
+  }
+  return false;
+}
+
 // The window's own history navigation, which works on any page, even where
 // page scripts are blocked or missing.
 bool WebWindow::navigate(bool back) {
@@ -239,22 +286,7 @@ bool WebWindow::navigate(bool back) {
   return false;
 }
 
-gboolean WebWindow::key_press_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  return guard_callback("a key press", [&]() -> gboolean {
-    constexpr auto kModifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK;
-    if ((event->state & kModifiers) != GDK_MOD1_MASK) return FALSE;
-    if (event->keyval != GDK_KEY_Left && event->keyval != GDK_KEY_Right) return FALSE;
-    return static_cast<WebWindow*>(self)->navigate(event->keyval == GDK_KEY_Left);
-  });
-}
-
 gboolean WebWindow::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
-  // Mouse buttons 8 and 9 are back and forward.
-  if (event->type == GDK_BUTTON_PRESS && (event->button == 8 || event->button == 9)) {
-    guard_callback("a back or forward button",
-                   [&] { static_cast<WebWindow*>(self)->navigate(event->button == 8); });
-    return TRUE;
-  }
   if (event->type == GDK_BUTTON_PRESS) {
     static_cast<WebWindow*>(self)->last_press_ = {event->button, event->x_root, event->y_root, event->time,
                                                   true};
@@ -269,15 +301,34 @@ gboolean WebWindow::button_release_cb(GtkWidget*, GdkEventButton* event, gpointe
 }
 
 Result<void> WebWindow::evaluate_script(std::string script) {
+  return evaluate_script_or(std::move(script), nullptr);
+}
+
+Result<void> WebWindow::evaluate_script_or(std::string script, std::function<void()> failed) {
   if (gone_) return gone();
+  // A script that throws would reach the page's own error handler (sites
+  // report those); caught in place, it only tells whether it ran.
+  if (failed) script = "(() => { try { " + script + "\n; return true; } catch (_) { return false; } })()";
+  using Failed = std::function<void()>;
   // Posted tasks run in the order they were posted, so scripts keep the order
   // in which they were handed over, whatever thread sent them.
-  post_to_main([weak = weak_from_this(), script = std::move(script)] {
-    if (auto window = weak.lock(); window && window->view_) {
-      webkit_web_view_evaluate_javascript(window->view_.get(), script.c_str(),
-                                          static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
-    }
+  post_to_main([weak = weak_from_this(), script = std::move(script), failed = std::move(failed)]() mutable {
+    auto window = weak.lock();
+    if (!window || !window->view_) return;
+    webkit_web_view_evaluate_javascript(
+        window->view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::pair<std::weak_ptr<WebWindow>, Failed>> pending(
+              static_cast<std::pair<std::weak_ptr<WebWindow>, Failed>*>(data));
+          guard_callback("a script's outcome", [&] {
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            const bool ran = value && !(jsc_value_is_boolean(value) && !jsc_value_to_boolean(value));
+            if (!ran && pending->second && pending->first.lock()) pending->second();
+          });
+        },
+        new std::pair<std::weak_ptr<WebWindow>, Failed>(weak, std::move(failed)));
   });
   return {};
 }
@@ -394,21 +445,24 @@ void WebWindow::site_session(std::function<void(Result<SiteSession>)> done) {
 std::unique_ptr<TransferIndicator> WebWindow::show_transfer(std::string name, CancelTransfer cancel) {
   auto state = std::make_shared<TransferState>(std::move(name), std::move(cancel));
   post_to_main([weak = weak_from_this(), state] {
-    if (auto window = weak.lock(); window && window->download_bar_) window->download_bar_->add(state);
+    if (auto window = weak.lock(); window && window->transfer_panel_) window->transfer_panel_->add(state);
   });
   return make_transfer_indicator(state);
 }
 
 Result<void> WebWindow::reload() {
-  return live([&] { crash_view_->reload(); });
+  return live([&] { error_view_->reload(); });
 }
 
 Result<void> WebWindow::show_toast(std::string message) {
-  return live([&] { crash_view_->show_toast(message); });
+  return live([&] { notice_bar_->show(message); });
 }
 
 Result<void> WebWindow::show_error_view(std::string message) {
-  return live([&] { crash_view_->show_error_view(message); });
+  return live([&] {
+    notice_bar_->hide();
+    error_view_->show(message);
+  });
 }
 
 void WebWindow::prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) {

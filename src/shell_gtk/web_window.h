@@ -1,9 +1,8 @@
 #pragma once
 
 // A native window whose content is one web view: the shell's Window on GTK.
-// Built in steps so that the application can install its own user-content
-// pieces (the page bridge) before the window's initialization scripts:
-// construct, add the initialization scripts, load.
+// A window is made from one description, which its constructor assembles in
+// the one order that works (see WindowDescription).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -14,19 +13,27 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "shell/builder.h"
+#include "shell/menu.h"
 #include "shell/window.h"
 #include "shell_gtk/bridge.h"
-#include "shell_gtk/crash_view.h"
-#include "shell_gtk/download_bar.h"
+#include "shell_gtk/error_view.h"
 #include "shell_gtk/find_bar.h"
 #include "shell_gtk/gobject_ptr.h"
-#include "shell_gtk/menu_bar.h"
+#include "shell_gtk/navigation_policy.h"
+#include "shell_gtk/notice_bar.h"
+#include "shell_gtk/notifications.h"
 #include "shell_gtk/page_permissions.h"
 #include "shell_gtk/printing.h"
+#include "shell_gtk/transfer_panel.h"
+#include "shell_gtk/window_keys.h"
+#include "shell_gtk/window_layout.h"
 
 namespace hv::shell::gtk {
+
+class WebWindow;
 
 // The last mouse button press that reached the web view.
 struct ButtonPress {
@@ -37,61 +44,74 @@ struct ButtonPress {
   bool held = false;  // not yet released
 };
 
+// What a window tells its owner, on the main thread.
+struct WindowHandlers {
+  // A close request (close button, window manager); true keeps the window.
+  std::function<bool(WebWindow&)> close_requested;
+  // The native window is gone; the WebWindow no longer holds any GTK object.
+  std::function<void(WebWindow&)> destroyed;
+  // The page's web process crashed; the view shows its last frame.
+  std::function<void(WebWindow&)> web_process_crashed;
+};
+
+// A menu bar above the page and what its items do.
+struct WindowMenu {
+  Menu menu;
+  std::function<void(const MenuEvent&)> custom;  // an item of the program's own
+  std::function<void()> quit;
+};
+
+// Where the page's permission requests and notifications go.
+struct WindowPermissions {
+  std::shared_ptr<PermissionHandler> handler;
+  DesktopNotifications& notifications;
+};
+
+// Everything a window is made of. The constructor takes it in the one order
+// that works: the page bridge before the settings' initialization scripts
+// (so that the scripts find it), the menu bar, the permissions, and last the
+// start address, asked for before anything may show the window (a window
+// shown before its first load now and then stalled its first drawing for
+// half a second, waiting on the web process).
+struct WindowDescription {
+  WindowSettings settings{};
+  std::string start_address{};  // the settings' url, resolved
+  WindowHandlers handlers{};
+  // The page bridge: where the documents' calls go (none: no bridge), and
+  // the rules of the documents it is offered to.
+  std::function<void(CommandCall)> command{};
+  std::vector<RemoteAccessRule> bridge_rules{};
+  // While the settings give no title, the window shows the page's title as
+  // shell/window_title.h says, and this name when there is none.
+  std::string untitled_name{};
+  std::optional<WindowMenu> menu{};                // none: no menu bar
+  std::optional<WindowPermissions> permissions{};  // none: WebKit's own answer, no
+};
+
 class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> {
  public:
-  struct Handlers {
-    // A close request (close button, window manager); true keeps the window.
-    std::function<bool(WebWindow&)> close_requested;
-    // The native window is gone; the WebWindow no longer holds any GTK object.
-    std::function<void(WebWindow&)> destroyed;
-    // The page's web process crashed; the view shows its last frame.
-    std::function<void(WebWindow&)> web_process_crashed;
-  };
-
-  // Creates the window (hidden) and its web view with a user-content manager
-  // of its own; applies every setting except the scripts, the address and
-  // the visibility.
-  WebWindow(WebKitWebContext* context, WindowSettings settings, Handlers handlers);
+  // Builds the window and its web view, with a user-content manager of its
+  // own, from `description`; the page is asked for, and the window shown when
+  // the settings say so.
+  WebWindow(WebKitWebContext* context, WindowDescription description);
   ~WebWindow() override;
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
-  // Offers the page bridge to the documents that `rules` allow in this
-  // window; call before add_initialization_scripts so that it comes first.
-  void install_page_bridge(const std::vector<RemoteAccessRule>& rules,
-                           std::function<void(CommandCall)> command);
-  // Appends the settings' initialization scripts, in order, to run at the
-  // start of every document in every frame.
-  void add_initialization_scripts();
-  // Puts `menu` as a menu bar above the web view, with its accelerators.
-  void install_menu_bar(const Menu& menu, MenuBarActions actions);
-  // Hands the page's permission requests to `handler`, its notifications to
-  // `notifications` (presenting this window on a click), and lets the
-  // handler prompt in this window.
-  void install_permissions(std::shared_ptr<PermissionHandler> handler, DesktopNotifications& notifications);
-  // Carries out a native menu role that acts on the page or the window.
-  void perform(NativeRole role);
-  // Moves the window with the pointer, from the button press the web view
-  // received; refused unless that button is still held.
-  Result<void> start_dragging();
-  // While the settings give no title, the window shows the page's title as
-  // shell/window_title.h says, and `untitled_name` when there is none.
-  void follow_page_title(std::string untitled_name);
-  // Loads `uri` and shows the window when the settings ask for it.
-  void load(const std::string& uri);
   // Destroys the native window (main thread); it then counts as gone.
   void close();
 
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
-  // The vertical box that is the window's child; the web view fills it, and
-  // other widgets (a menu bar) may be packed above it.
-  GtkBox* content_box() const { return GTK_BOX(box_); }
   WebKitWebView* web_view() const { return view_.get(); }
   FindBar& find_bar() { return *find_bar_; }
-  CrashView& crash_view() { return *crash_view_; }
+  ErrorView& error_view() { return *error_view_; }
+  NoticeBar& notice_bar() { return *notice_bar_; }
+  // The transfer panel over the web view; null once the window is gone.
+  TransferPanel* transfer_panel() const { return transfer_panel_.get(); }
 
   const std::string& label() const override { return settings_.label; }
   Result<void> evaluate_script(std::string script) override;
+  Result<void> evaluate_script_or(std::string script, std::function<void()> failed) override;
   Result<void> show() override;
   Result<void> focus() override;
   Result<void> minimize() override;
@@ -110,8 +130,6 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   Result<std::vector<Monitor>> available_monitors() override;
   void site_session(std::function<void(Result<SiteSession>)> done) override;
   std::unique_ptr<TransferIndicator> show_transfer(std::string name, CancelTransfer cancel) override;
-  // The transfer indicator over the web view; null once the window is gone.
-  DownloadBar* download_bar() const { return download_bar_.get(); }
   Result<void> reload() override;
   Result<void> show_toast(std::string message) override;
   Result<void> show_error_view(std::string message) override;
@@ -123,10 +141,29 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static gboolean window_state_event_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean button_release_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
-  static gboolean key_press_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static void page_title_cb(GObject* view, GParamSpec* property, gpointer self);
+
+  // Carries out a native menu role that acts on the page or the window.
+  void perform(NativeRole role);
+  // Moves the window with the pointer, from the button press the web view
+  // received; refused unless that button is still held.
+  Result<void> start_dragging();
+
+  // The steps of the constructor, in their order.
+  void apply_settings();
+  void install_page_bridge(std::function<void(CommandCall)> command, std::vector<RemoteAccessRule> rules);
+  void add_initialization_scripts();
+  void install_menu_bar(WindowMenu menu);
+  void install_permissions(WindowPermissions permissions);
+  void follow_page_title(std::string untitled_name);
+  void load(std::string uri);
+
+  // Tells the owner that the page's web process crashed.
+  void page_crashed();
+  // Carries out one of the window's own commands; false when it did nothing.
+  bool run(WindowCommand command);
   // Goes one step back or forward in the view's history; false when there is none.
   bool navigate(bool back);
-  static void page_title_cb(GObject* view, GParamSpec* property, gpointer self);
 
   Error gone() const;
   // Runs `body` on the live native window, or fails with gone() once it is
@@ -145,17 +182,20 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void release();
 
   WindowSettings settings_;
-  Handlers handlers_;
+  WindowHandlers handlers_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   GObjectPtr<GtkWidget> window_;
-  GtkWidget* box_ = nullptr;  // owned by window_
   GObjectPtr<WebKitWebView> view_;
-  std::unique_ptr<DownloadBar> download_bar_;
-  std::unique_ptr<PageBridge> bridge_;
-  std::unique_ptr<CrashView> crash_view_;
+  WindowLayout layout_;
+  std::unique_ptr<TransferPanel> transfer_panel_;
+  std::unique_ptr<NoticeBar> notice_bar_;
+  std::unique_ptr<ErrorView> error_view_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<Printing> printing_;
+  std::unique_ptr<WindowKeys> keys_;
+  std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<PagePermissions> permissions_;
+  std::unique_ptr<NavigationPolicy> navigation_policy_;
   ButtonPress last_press_;
   std::string start_uri_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title

@@ -1,11 +1,13 @@
 // Build step of the program: checks the configuration documents with the
 // program's own reader and writes what installing the program needs (desktop
-// entry, metainfo, theme icons, Debian changelog, package settings for CPack).
+// entry, metainfo, theme icons, Debian changelog, package settings for CPack)
+// and the window icon's sizes the program embeds.
 //
-//   harbovane_desktop_files LUMO_JSON SHELL_JSON ICON_PNG PROGRAM PACKAGE MAINTAINER OUT_DIR
+//   harbovane_desktop_files LUMO_JSON SHELL_JSON ICON_PNG PROGRAM PACKAGE MAINTAINER OUT_DIR [SIZE...]
 //
 // PROGRAM is the installed program's file name, which the desktop finds on
-// its search path wherever the program was installed.
+// its search path wherever the program was installed. Each SIZE (pixels, one
+// of the theme's sizes) is written as OUT_DIR/window-icon/SIZE.png.
 //
 // A document the program could not start with fails the step with the
 // reader's message (line and column); a start address no bridge access rule
@@ -22,12 +24,12 @@
 #include <string>
 #include <system_error>
 
-#include "app/desktop_files.h"
 #include "base/result.h"
 #include "shell/bridge_access.h"
-#include "shell_gtk/icon_theme.h"
+#include "tools/icon_theme.h"
+#include "tools/install_files.h"
 
-namespace hv {
+namespace hv::tools {
 namespace {
 
 Result<std::string> read_file(const std::filesystem::path& path) {
@@ -70,15 +72,14 @@ std::string cmake_string(std::string_view text) {
   return out + "\"";
 }
 
-// The theme icons at the window icon's sizes, as <dir>/<N>.png for the program
-// to embed.
+// The theme icons of the given sizes, as <dir>/<N>.png for the program to
+// embed.
 Result<void> copy_window_icons(const std::filesystem::path& icons_dir, const std::string& id,
-                               const std::filesystem::path& dir) {
+                               std::span<char*> sizes, const std::filesystem::path& dir) {
   std::error_code failed;
   std::filesystem::create_directories(dir, failed);
   if (failed) return Error{"cannot create " + dir.string() + ": " + failed.message()};
-  for (int size : shell::gtk::kWindowIconSizes) {
-    const auto pixels = std::to_string(size);
+  for (const std::string pixels : sizes) {
     const auto from = icons_dir / "hicolor" / (pixels + "x" + pixels) / "apps" / (id + ".png");
     const auto to = dir / (pixels + ".png");
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, failed);
@@ -106,8 +107,10 @@ Result<void> write_all(std::span<char*> args) {
 
   const auto& id = checked->application_id;
   const auto share = out / "share";
-  if (auto icons = shell::gtk::write_theme_icons(icon, share / "icons", id); !icons) return icons;
-  if (auto icons = copy_window_icons(share / "icons", id, out / "window-icon"); !icons) return icons;
+  if (auto icons = write_theme_icons(icon, share / "icons", id); !icons) return icons;
+  if (auto icons = copy_window_icons(share / "icons", id, args.subspan(7), out / "window-icon"); !icons) {
+    return icons;
+  }
   if (auto written = write_file(share / "applications" / (id + ".desktop"), desktop_entry(*checked, program));
       !written)
     return written;
@@ -129,17 +132,18 @@ Result<void> write_all(std::span<char*> args) {
 }
 
 }  // namespace
-}  // namespace hv
+}  // namespace hv::tools
 
 int main(int argc, char* argv[]) {
   std::span<char*> args(argv, static_cast<std::size_t>(argc));
-  if (args.size() != 8) {
+  if (args.size() < 8) {
     std::fputs(
-        "usage: harbovane_desktop_files LUMO_JSON SHELL_JSON ICON_PNG PROGRAM PACKAGE MAINTAINER OUT_DIR\n",
+        "usage: harbovane_desktop_files LUMO_JSON SHELL_JSON ICON_PNG PROGRAM PACKAGE MAINTAINER OUT_DIR "
+        "[SIZE...]\n",
         stderr);
     return 2;
   }
-  if (auto written = hv::write_all(args.subspan(1)); !written) {
+  if (auto written = hv::tools::write_all(args.subspan(1)); !written) {
     std::fprintf(stderr, "error: %s\n", written.error().message.c_str());
     return 1;
   }

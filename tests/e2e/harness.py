@@ -32,7 +32,11 @@ an exclusive lock on /tmp/harbovane-e2e.lock, since the site ports are fixed):
   the paths as HARBOVANE_PROGRAM and HARBOVANE_PROGRAM_<TARGET>).
 
 Input goes through xdotool as real X events; queries use xdotool, xprop and
-wmctrl. Only loopback addresses are used. Nothing here measures time.
+wmctrl. The program's own native widgets (a panel's Cancel button, the error
+view's Reload button) are found by role and name through the accessibility
+bus (`Widgets`), not at pixel offsets, and a test waits for what it can
+observe, never for a fixed time. Only loopback addresses are used. Nothing
+here measures time.
 """
 
 import contextlib
@@ -106,14 +110,29 @@ def session(site_root):
         yield display, site
 
 
+def compared_programs(build):
+    """What the benchmarks compare, as {name: command}: the window tests'
+    program of build folder `build` (start address SITE_URL) and the smallest
+    WebKitGTK program showing the same page."""
+    return {
+        "harbovane": [str(build / "tests" / "e2e" / "harbovane_e2e")],
+        "WebKitGTK baseline": [str(build / "bench" / "webview_baseline"), SITE_URL],
+    }
+
+
 def program_env(display, home, extra=None):
     """The environment the program runs in: the display, the home, no session
-    bus, no accessibility bus, WebKit without compositing; then `extra`."""
+    bus, no accessibility bus, WebKit without compositing; then `extra`, where
+    None removes a variable."""
     env = dict(display.env)
     env.update(home.env())
     env.update({"DBUS_SESSION_BUS_ADDRESS": "disabled:", "NO_AT_BRIDGE": "1",
                 "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
-    env.update(extra or {})
+    for name, value in (extra or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
     return env
 
 
@@ -487,6 +506,11 @@ class X:
         self.move(window, x, y)
         self.display.run("xdotool", "click", str(button))
 
+    def click_center(self, rectangle):
+        """A click in the middle of (x, y, width, height) in root coordinates, e.g. a Widgets.find result."""
+        x, y, width, height = rectangle
+        self.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+
     def geometry(self, window):
         """(x, y, width, height) of the window's content in root coordinates."""
         values = dict(line.split("=", 1) for line in
@@ -553,6 +577,38 @@ class SessionBus:
             self.process.wait()
         self.process.stdout.close()
         self._dir.cleanup()
+
+
+class Widgets:
+    """The program's native widgets (buttons of its panels and views) found
+    through the accessibility bus of a private session bus, by their role and
+    name rather than by pixels, which depend on the theme. Start the program
+    with `env()` added to its environment."""
+
+    def __init__(self):
+        self.bus = SessionBus()
+
+    def env(self):
+        """The session bus, and the accessibility bridge that the window tests otherwise leave out."""
+        return {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "NO_AT_BRIDGE": None}
+
+    def find(self, program, role, name):
+        """(x, y, width, height) on the screen of the first showing widget of `program` with this accessible
+        role (e.g. "push button") and name, or None (tests/e2e/widget.py, run by Debian's Python for its
+        Atspi bindings)."""
+        done = subprocess.run(["/usr/bin/python3", str(HERE / "widget.py"), str(program.pid), role, name],
+                              env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": self.bus.address},
+                              capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+        values = done.stdout.split()
+        return tuple(int(value) for value in values) if len(values) == 4 else None
+
+    def wait(self, program, role, name, timeout=DEFAULT_TIMEOUT):
+        """find(), waiting for the widget to show."""
+        return wait_until(lambda: self.find(program, role, name), timeout, interval=0.2,
+                          message=f"the {role} {name!r}")
+
+    def close(self):
+        self.bus.close()
 
 
 # --- The test case ------------------------------------------------------------------

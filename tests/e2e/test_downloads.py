@@ -140,14 +140,13 @@ class DownloadsTest(harness.E2ETestCase):
         self.site.route("/trickle.bin", lambda handler: (
             200, {"Content-Type": "application/octet-stream", "Content-Length": str(size)},
             paced_body(size, 1024, 0.1)))
-        program = self.start("trickle", env=ENGLISH)
-        window = program.wait_window()
+        widgets = harness.Widgets()
+        self.addCleanup(widgets.close)
+        program = self.start("trickle", env={**ENGLISH, **widgets.env()})
         self.site.wait_request("/trickle.bin")
-        # The indicator lists a download once it has run for a second; its
-        # Cancel button is the bottom right corner's widget, over the page.
-        time.sleep(2)
-        _, _, width, height = self.x.geometry(window)
-        self.x.click(window, width - 42, height - 34)
+        # The panel over the page lists a download once it has run for a
+        # second, with a Cancel button.
+        self.x.click_center(widgets.wait(program, "push button", "Cancel"))
         self.assertEqual(self.site.wait_report("toast-2"), CANCELLED)
         self.assertIn("cancelled", self.site.wait_report("reply"))
         self.assertEqual(self.downloads(), [])

@@ -1,6 +1,8 @@
 """What the window offers around the page, in the real program with real
-input: the print dialog from Ctrl+P and from the page, saving a link from the
-context menu into Downloads, and a page whose web process crashes."""
+input: the print dialog from Ctrl+P and from the page (also a page that asks
+again on every cancel), the window's keys left to a page that takes them,
+saving a link from the context menu into Downloads, and a page whose web
+process crashes."""
 
 import os
 import signal
@@ -40,11 +42,53 @@ def web_processes(pid):
     return [process for process in descendants(pid) if name(process) == "WebKitWebProces"]
 
 
+# Three pages in a row, each counting how often it was shown in this tab under
+# "<name>-<count>"; the first two go on to the next the first time. The last
+# takes Ctrl+F, Ctrl+P and Alt+Left (preventDefault on keydown) until "u" is
+# pressed, and reports every keydown as "down-<key>-<count>", the focus
+# leaving the page as "blur-<count>", and what gets selected.
+CHAIN = """<!doctype html>
+<meta charset="utf-8">
+<script src="/harness/report.js"></script>
+<script>
+  addEventListener('pageshow', () => {
+    const count = Number(sessionStorage.getItem('NAME') || 0) + 1;
+    sessionStorage.setItem('NAME', String(count));
+    report(`NAME-${count}`).then(() => {
+      if (count === 1 && 'NEXT') location.href = 'NEXT';
+    });
+  });
+  let keep = true;
+  const seen = {};
+  addEventListener('keydown', (event) => {
+    if (['Control', 'Alt', 'Shift'].includes(event.key)) return;
+    const key = (event.ctrlKey ? 'ctrl+' : '') + (event.altKey ? 'alt+' : '') + event.key;
+    if (key === 'u') keep = false;
+    const taken = keep && ['ctrl+f', 'ctrl+p', 'alt+ArrowLeft'].includes(key);
+    if (taken) event.preventDefault();
+    seen[key] = (seen[key] || 0) + 1;
+    report(`down-${key}-${seen[key]}`, taken);
+  });
+  let blurs = 0;
+  addEventListener('blur', () => report(`blur-${++blurs}`));
+  document.addEventListener('selectionchange', () => {
+    if (String(getSelection())) report(`selected-${getSelection()}`);
+  });
+</script>
+<p>NAME: an apple a day</p>
+"""
+
+
+def chain_page(name, following):
+    body = CHAIN.replace("NAME", name).replace("NEXT", following).encode()
+    return lambda handler: (200, {"Content-Type": "text/html; charset=utf-8"}, body)
+
+
 class PageToolsTest(harness.E2ETestCase):
     site_root = FIXTURE
 
-    def start(self):
-        program = self.start_program()
+    def start(self, env=None):
+        program = self.start_program(env=env)
         window = program.wait_window()
         self.assertEqual(self.site.wait_report("loaded-1"), 1)
         return program, window
@@ -90,6 +134,43 @@ class PageToolsTest(harness.E2ETestCase):
         self.wait_print_dialog(program)
         self.assertEqual(program.stop(), 0)
 
+    def test_a_page_that_takes_the_window_keys_keeps_them(self):
+        self.site.route("/", chain_page("home", "/middle"))
+        self.site.route("/middle", chain_page("middle", "/keys"))
+        self.site.route("/keys", chain_page("keys", ""))
+        program = self.start_program()
+        window = program.wait_window()
+        self.site.wait_report("keys-1")
+        # After each key the page took, the next key still reaches the page:
+        # no find bar and no print dialog took the focus.
+        for count, (key, name) in enumerate((("ctrl+f", "ctrl+f"), ("ctrl+p", "ctrl+p"),
+                                              ("alt+Left", "alt+ArrowLeft")), start=1):
+            self.x.key(window, key)
+            self.assertTrue(self.site.wait_report(f"down-{name}-1"))
+            self.x.key(window, "x")
+            self.site.wait_report(f"down-x-{count}")
+        self.assertNotIn("blur-1", self.site.reports)
+
+        # Left to the window, the same keys work.
+        self.x.key(window, "u")
+        self.site.wait_report("down-u-1")
+        self.x.key(window, "ctrl+f")
+        self.assertFalse(self.site.wait_report("down-ctrl+f-2"))
+        self.site.wait_report("blur-1")
+        self.x.type(window, "apple")
+        self.site.wait_report("selected-apple")
+        self.x.key(window, "Escape")
+        self.x.key(window, "ctrl+p")
+        self.close_dialog(self.wait_print_dialog(program))
+        # One step back, from where the page was: the page Alt+Left was kept
+        # from did not go anywhere.
+        self.x.key(window, "alt+Left")
+        self.site.wait_report("middle-2")
+        self.x.key(window, "alt+Right")
+        self.site.wait_report("keys-2")
+        self.assertNotIn("home-2", self.site.reports)
+        self.assertEqual(program.stop(), 0)
+
     def test_save_link_from_the_context_menu_goes_to_downloads(self):
         program, window = self.start()
         self.x.click(window, 50, 50, button=3)
@@ -103,7 +184,9 @@ class PageToolsTest(harness.E2ETestCase):
         self.assertEqual(program.stop(), 0)
 
     def test_a_crashed_page_reloads_once_then_shows_the_error_view(self):
-        program, window = self.start()
+        widgets = harness.Widgets()
+        self.addCleanup(widgets.close)
+        program, window = self.start(widgets.env())
         first = harness.wait_until(lambda: web_processes(program.pid), message="the web process")
         os.kill(first[0], signal.SIGKILL)
         # Reloaded at once, local storage kept.
@@ -112,8 +195,9 @@ class PageToolsTest(harness.E2ETestCase):
         second = harness.wait_until(lambda: [p for p in web_processes(program.pid) if p not in first],
                                     message="the new web process")
         os.kill(second[0], signal.SIGKILL)
-        # No reload loop: the page stays away until the user asks for it.
-        time.sleep(2)
+        # No reload loop: the error view comes instead, and the page stays
+        # away until the user asks for it.
+        widgets.wait(program, "push button", "Reload")
         self.assertNotIn("loaded-3", self.site.reports)
         # The error view's Reload button has the focus.
         self.x.key(window, "Return")

@@ -57,7 +57,7 @@ class FailingClient : public http::Client {
 
 TEST_F(DownloadTest, AFailingClientEndsTheCallWithTheFailureNoticeAndNothingSaved) {
   FailingClient failing;
-  auto handler = make_command_handler(Services{failing, tasks_});
+  auto handler = make_command_handler(Services{failing, tasks_, names_});
   auto reply = std::make_shared<std::promise<Reply>>();
   auto replied = reply->get_future();
   handler(app_, {"download_file", R"({"params":["http://127.0.0.1:9/report.pdf","report.pdf"]})",

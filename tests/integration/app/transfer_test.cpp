@@ -218,7 +218,7 @@ TEST_F(SmallDiskTest, EveryKindStopsAtTheReserveAndFreesWhatItWrote) {
   EXPECT_TRUE(is_disk_full(Error{*endless})) << *endless;
   // Stopped at the reserve, before the file system ran out.
   EXPECT_TRUE(contains(*endless, "keeps its last")) << *endless;
-  auto binary = download_file_by_binary(app_, {"big.bin", std::vector<std::uint8_t>(kDiskSize, 7)});
+  auto binary = download_file_by_binary(app_, names_, {"big.bin", std::vector<std::uint8_t>(kDiskSize, 7)});
   ASSERT_TRUE(binary.has_value());
   EXPECT_TRUE(is_disk_full(Error{*binary})) << *binary;
   EXPECT_EQ(notices(), (std::vector<std::string>{kStarted, kDiskFull, kStarted, kDiskFull}));

@@ -146,14 +146,17 @@ TEST_F(PageToolsTest, FindBarCountsStepsAndClears) {
   xdotool(*window, "key Escape");
   ASSERT_TRUE(run_main_loop_until([&] { return !bar.is_open(); }));
   EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(window->web_view())));
-  // The page has the keys again, and never saw those of the find bar.
+  // The page has the keys again, and never saw those of the find bar: it saw
+  // Ctrl+F first and left it to the window.
   ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "document.hasFocus()") == "true"; }));
   xdotool(*window, "key x ctrl+e");
-  EXPECT_TRUE(run_main_loop_until([&] { return evaluate(*window, "keys.join()") == "\"x,ctrl+e\""; }))
+  EXPECT_TRUE(run_main_loop_until([&] { return evaluate(*window, "keys.join()") == "\"ctrl+f,x,ctrl+e\""; }))
       << evaluate(*window, "keys.join()");
 
   // Opening the bar again finds the last text at once.
   xdotool(*window, "key ctrl+f");
+  ASSERT_TRUE(run_main_loop_until([&] { return bar.is_open(); }));
+  EXPECT_TRUE(run_main_loop_until([&] { return bar.status() == "No matches"; })) << bar.status();
   xdotool(*window, "key ctrl+a type pear");
   EXPECT_TRUE(run_main_loop_until([&] { return bar.status() == "1 of 1"; })) << bar.status();
 }
@@ -237,14 +240,14 @@ TEST_F(PageToolsTest, AMisspelledWordGetsSuggestions) {
 TEST_F(PageToolsTest, TheErrorViewGivesWayToAPageBroughtBackWithAltLeft) {
   auto window = open(data_url("<p>first</p>"));
   load_finished_ = false;
-  window->load(data_url("<p>second</p>"));
+  webkit_web_view_load_uri(window->web_view(), data_url("<p>second</p>").c_str());
   ASSERT_TRUE(run_main_loop_until([&] { return load_finished_; }));
   ASSERT_TRUE(window->show_error_view("The page keeps stopping."));
 
   load_finished_ = false;
   xdotool(*window, "key alt+Left");
   ASSERT_TRUE(run_main_loop_until([&] { return load_finished_; }));
-  EXPECT_FALSE(window->crash_view().error_view_shown());
+  EXPECT_FALSE(window->error_view().shown());
   EXPECT_TRUE(gtk_widget_is_visible(GTK_WIDGET(window->web_view())));
   EXPECT_EQ(evaluate(*window, "document.body.textContent"), "\"first\"");
 }
@@ -252,19 +255,19 @@ TEST_F(PageToolsTest, TheErrorViewGivesWayToAPageBroughtBackWithAltLeft) {
 TEST_F(PageToolsTest, ErrorViewReplacesThePageUntilReloaded) {
   auto window = open(data_url("<script>window.loads = (window.loads || 0) + 1;</script><p>page</p>"));
   ASSERT_TRUE(window->show_error_view("The page keeps stopping."));
-  auto& view = window->crash_view();
-  EXPECT_TRUE(view.error_view_shown());
+  auto& view = window->error_view();
+  EXPECT_TRUE(view.shown());
   EXPECT_FALSE(gtk_widget_is_visible(GTK_WIDGET(window->web_view())));
 
   load_finished_ = false;
   // The Reload button has the focus.
   xdotool(*window, "key Return");
   ASSERT_TRUE(run_main_loop_until([&] { return load_finished_; }));
-  EXPECT_FALSE(view.error_view_shown());
+  EXPECT_FALSE(view.shown());
   EXPECT_TRUE(gtk_widget_is_visible(GTK_WIDGET(window->web_view())));
 
   ASSERT_TRUE(window->show_toast("Reloaded."));
-  EXPECT_EQ(view.toast_text(), "Reloaded.");
+  EXPECT_EQ(window->notice_bar().text(), "Reloaded.");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/permissions.h"
+#include "app/site_permissions.h"
 #include "shell_gtk/notifications.h"
 #include "shell_gtk/web_context.h"
 #include "shell_gtk/web_window.h"
@@ -71,27 +71,34 @@ class MediaPermissionTest : public testing::Test {
   MediaPermissionTest() {
     handler_ = std::make_shared<RecordingHandler>(std::make_shared<SitePermissions>(
         std::vector<RemoteAccessRule>{{"http", "localhost", {"lumo"}, true}},
-        permissions::Store::open(home_.path() / "data", [](const std::string&) {}),
+        site_permissions::Store::open(home_.path() / "data", [](const std::string&) {}),
         [](const std::string&) {}));
     WindowSettings settings;
     settings.label = "lumo";
     window_ = std::make_shared<WebWindow>(
-        context_.get(), settings, WebWindow::Handlers{[](WebWindow&) { return true; }, nullptr, nullptr});
-    window_->install_permissions(handler_, notifications_);
+        context_.get(), WindowDescription{.settings = settings,
+                                          .start_address = "about:blank",
+                                          .handlers = {[](WebWindow&) { return true; }, nullptr, nullptr},
+                                          .permissions = WindowPermissions{handler_, notifications_}});
+    wait_for_load();
     webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(window_->web_view()), TRUE);
     load(kPage);
     gtk_widget_show(GTK_WIDGET(window_->gtk_window()));
   }
 
   void load(const char* html) {
+    // localhost counts as a secure origin, where media capture is offered.
+    webkit_web_view_load_html(window_->web_view(), html, "http://localhost:18090/");
+    wait_for_load();
+  }
+
+  void wait_for_load() {
     bool finished = false;
     gulong handler = g_signal_connect(window_->web_view(), "load-changed",
                                       G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
                                         if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
                                       }),
                                       &finished);
-    // localhost counts as a secure origin, where media capture is offered.
-    webkit_web_view_load_html(window_->web_view(), html, "http://localhost:18090/");
     EXPECT_TRUE(run_main_loop_until([&] { return finished; })) << "the page did not load";
     g_signal_handler_disconnect(window_->web_view(), handler);
   }
@@ -131,7 +138,8 @@ class MediaPermissionTest : public testing::Test {
 
   // The prompt's question while it is on screen, else empty.
   std::string prompt_text() {
-    ListPtr children(gtk_container_get_children(GTK_CONTAINER(window_->content_box())));
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(window_->gtk_window()));
+    ListPtr children(gtk_container_get_children(GTK_CONTAINER(column)));
     for (GList* child = children.get(); child; child = child->next) {
       if (!GTK_IS_INFO_BAR(child->data) || !gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
       ListPtr content(gtk_container_get_children(
@@ -143,7 +151,8 @@ class MediaPermissionTest : public testing::Test {
 
   // Whether the prompt on screen takes answers yet.
   bool prompt_awake() {
-    ListPtr children(gtk_container_get_children(GTK_CONTAINER(window_->content_box())));
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(window_->gtk_window()));
+    ListPtr children(gtk_container_get_children(GTK_CONTAINER(column)));
     for (GList* child = children.get(); child; child = child->next) {
       if (!GTK_IS_INFO_BAR(child->data) || !gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
       ListPtr buttons(
@@ -250,6 +259,24 @@ TEST_F(MediaPermissionTest, ThePromptLeavesTheKeyboardInAFieldTheUserTypesIn) {
   EXPECT_EQ(wait_for("field.value === 'ab' ? field.value : null"), "\"ab\"");
   EXPECT_EQ(prompt_text(), "localhost:18090 wants to use your microphone");
   EXPECT_TRUE(handler_->answers.empty());
+}
+
+TEST_F(MediaPermissionTest, TheColumnHasOneOrderWhicheverPartCameFirst) {
+  window_->find_bar().open();
+  evaluate("ask({video: true})");
+  wait_for_prompt();
+  std::vector<std::string> parts;
+  ListPtr children(
+      gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window_->gtk_window())))));
+  for (GList* child = children.get(); child; child = child->next) {
+    auto* widget = GTK_WIDGET(child->data);
+    parts.push_back(widget == window_->notice_bar().widget()   ? "notice"
+                    : widget == window_->error_view().widget() ? "error view"
+                    : GTK_IS_OVERLAY(widget)                   ? "page"
+                    : GTK_IS_INFO_BAR(widget)                  ? "prompt"
+                                                               : "find bar");
+  }
+  EXPECT_EQ(parts, (std::vector<std::string>{"prompt", "find bar", "notice", "page", "error view"}));
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ class WebDownloadsTest : public testing::Test {
 
   explicit WebDownloadsTest(std::chrono::milliseconds stall_limit = WebDownloads::kStallLimit)
       : context_(webkit_web_context_new_ephemeral()),
-        downloads_(context_.get(), app_, save_web_download, stall_limit),
+        downloads_(
+            context_.get(), app_, [this](shell::App& app) { return save_web_download(app, names_); },
+            stall_limit),
         view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context_.get())))) {
     fs::create_directories(home_.download_dir());
     app_.downloads = home_.download_dir();
@@ -99,6 +101,7 @@ class WebDownloadsTest : public testing::Test {
   test::TempHome home_;
   test::HttpServer server_;
   test::FakeApp app_;
+  NameMemo names_;
   std::shared_ptr<test::FakeWindow> window_ = app_.add_window("lumo");
   GObjectPtr<WebKitWebContext> context_;
   WebDownloads downloads_;

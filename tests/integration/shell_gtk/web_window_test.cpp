@@ -77,6 +77,18 @@ TEST_F(WebWindowTest, InitializationScriptsRunInOrderBeforeThePageInEveryFrame) 
   EXPECT_EQ(evaluate(*window, "window.frameRan"), R"("first,second,page")");
 }
 
+TEST_F(WebWindowTest, AScriptThePageCannotRunIsReportedAndNeverReachesThePagesErrorHandler) {
+  auto window = open("lumo://localhost/index.html");
+  ASSERT_TRUE(window->evaluate_script("window.errors = 0; window.onerror = () => { window.errors += 1; };"));
+  int failed = 0;
+  ASSERT_TRUE(window->evaluate_script_or("lumoToast(\"Start downloading~\");", [&failed] { ++failed; }));
+  ASSERT_TRUE(window->evaluate_script_or("window.ran = true;", [&failed] { failed += 10; }));
+  ASSERT_TRUE(
+      run_main_loop_until([&] { return evaluate(*window, "window.ran === true") == "true" && failed > 0; }));
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(evaluate(*window, "window.errors"), "0");
+}
+
 TEST_F(WebWindowTest, AGoneWindowRefusesScriptsAndRequests) {
   auto window = open("lumo://localhost/index.html");
   window->close();
@@ -164,7 +176,7 @@ struct ShownRow {
 
 std::vector<ShownRow> shown_rows(WebWindow& window) {
   std::vector<ShownRow> rows;
-  GtkWidget* panel = window.download_bar()->panel();
+  GtkWidget* panel = window.transfer_panel()->widget();
   if (!gtk_widget_get_visible(panel)) return rows;
   GList* boxes = gtk_container_get_children(GTK_CONTAINER(panel));
   for (GList* box = boxes; box; box = box->next) {
@@ -188,7 +200,7 @@ std::vector<ShownRow> shown_rows(WebWindow& window) {
 // What the panel says of the transfers it does not list, when anything.
 std::string more_text(WebWindow& window) {
   std::string text;
-  GList* parts = gtk_container_get_children(GTK_CONTAINER(window.download_bar()->panel()));
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(window.transfer_panel()->widget()));
   for (GList* part = parts; part; part = part->next) {
     if (GTK_IS_LABEL(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data)))
       text = gtk_label_get_text(GTK_LABEL(part->data));

@@ -21,6 +21,7 @@ using shell::gtk::create_web_context;
 using shell::gtk::GObjectPtr;
 using shell::gtk::WebsiteData;
 using shell::gtk::WebWindow;
+using shell::gtk::WindowDescription;
 
 class WebWindowFixture : public testing::Test {
  protected:
@@ -35,14 +36,15 @@ class WebWindowFixture : public testing::Test {
     settings.height = height;
     settings.initialization_scripts = std::move(scripts);
     auto window = std::make_shared<WebWindow>(
-        context_.get(), settings, WebWindow::Handlers{[](WebWindow&) { return true; }, nullptr, nullptr});
-    window->add_initialization_scripts();
+        context_.get(), WindowDescription{.settings = std::move(settings),
+                                          .start_address = uri,
+                                          .handlers = {[](WebWindow&) { return true; }, nullptr, nullptr}});
+    // The load goes on in the main loop, which has not run since it was asked for.
     g_signal_connect(window->web_view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer finished) {
                        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(finished) = true;
                      }),
                      &load_finished_);
-    window->load(uri);
     EXPECT_TRUE(run_main_loop_until([&] { return load_finished_; })) << "the page did not load";
     return window;
   }

@@ -76,16 +76,21 @@ TEST_F(NamingTest, ChoosesTheFirstFreeName) {
 }
 
 TEST_F(NamingTest, AHeldNameCountsAsTakenUntilItIsLetGo) {
-  auto first = hold_free_path(in_dir("report.pdf"));
-  auto second = hold_free_path(in_dir("report.pdf"));
+  NameMemo names;
+  auto first = names.hold_free_path(in_dir("report.pdf"));
+  auto second = names.hold_free_path(in_dir("report.pdf"));
   EXPECT_EQ(first.path(), in_dir("report.pdf"));
   EXPECT_EQ(second.path(), in_dir("report-1.pdf"));
   EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report-2.pdf"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("report.pdf")), in_dir("report-2.pdf"));
   first = NameHold();
   EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report.pdf"));
   { const NameHold gone = std::move(second); }
   EXPECT_EQ(check_file_or_append(in_dir("report-1.pdf")), in_dir("report-1.pdf"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+  // The memo does not go on remembering a name that was let go as taken.
+  take("report.pdf");
+  EXPECT_EQ(names.check_file_or_append(in_dir("report.pdf")), in_dir("report-1.pdf"));
 }
 
 TEST_F(NamingTest, ADirectoryCountsAsTaken) {
@@ -166,19 +171,45 @@ TEST_F(NamingTest, ACounterNeverMakesANameTooLong) {
 // Names already handed out in a burst are remembered; a name that leaves the
 // directory is the first free one again.
 TEST_F(NamingTest, ABurstOfOneNameStillGetsTheFirstFreeName) {
+  NameMemo names;
   take("burst.txt");
   for (int i = 1; i <= 20; ++i) {
-    const auto chosen = check_file_or_append(in_dir("burst.txt"));
+    const auto chosen = names.check_file_or_append(in_dir("burst.txt"));
     ASSERT_EQ(chosen, in_dir("burst-" + std::to_string(i) + ".txt"));
     take("burst-" + std::to_string(i) + ".txt");
   }
   fs::remove(dir_ / "burst-7.txt");
-  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst-7.txt"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("burst.txt")), in_dir("burst-7.txt"));
   take("burst-7.txt");
   fs::rename(dir_ / "burst-3.txt", dir_ / "moved.txt");
-  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst-3.txt"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("burst.txt")), in_dir("burst-3.txt"));
   fs::remove(dir_ / "burst.txt");
-  EXPECT_EQ(check_file_or_append(in_dir("burst.txt")), in_dir("burst.txt"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("burst.txt")), in_dir("burst.txt"));
+}
+
+// The memo watches a directory only while it remembers names there: a
+// departure forgets its names and its watch.
+TEST_F(NamingTest, AMemoWatchesOnlyTheDirectoriesItRemembers) {
+  auto watches = [] {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fdinfo")) {
+      std::ifstream info(entry.path());
+      for (std::string line; std::getline(info, line);) count += line.rfind("inotify wd:", 0) == 0 ? 1 : 0;
+    }
+    return count;
+  };
+  const auto before = watches();
+  NameMemo names;
+  fs::create_directory(dir_ / "sub");
+  take("a.txt");
+  take("sub/b.txt");
+  EXPECT_EQ(names.check_file_or_append(in_dir("a.txt")), in_dir("a-1.txt"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("sub/b.txt")), in_dir("sub/b-1.txt"));
+  EXPECT_EQ(watches(), before + 2);
+  fs::remove(dir_ / "sub" / "b.txt");
+  EXPECT_EQ(names.check_file_or_append(in_dir("a.txt")), in_dir("a-1.txt"));
+  EXPECT_EQ(watches(), before + 1);
+  EXPECT_EQ(names.check_file_or_append(in_dir("sub/b.txt")), in_dir("sub/b.txt"));
 }
 
 }  // namespace

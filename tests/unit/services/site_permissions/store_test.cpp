@@ -1,7 +1,7 @@
 // The remembered permission answers: the file's strict format, a damaged file
 // set aside, and answers that survive a reopening.
 
-#include "services/permissions/store.h"
+#include "services/site_permissions/store.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "support/temp_home.h"
 
-namespace hv::permissions {
+namespace hv::site_permissions {
 namespace {
 
 namespace fs = std::filesystem;
@@ -126,4 +126,4 @@ TEST_F(PermissionStoreTest, AnAnswerHoldsForTheRunWhenItCannotBeWritten) {
 }
 
 }  // namespace
-}  // namespace hv::permissions
+}  // namespace hv::site_permissions

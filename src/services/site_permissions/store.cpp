@@ -1,4 +1,4 @@
-#include "services/permissions/store.h"
+#include "services/site_permissions/store.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "base/json/writer.h"
 #include "services/atomic_file.h"
 
-namespace hv::permissions {
+namespace hv::site_permissions {
 namespace {
 
 constexpr std::string_view kAllow = "allow";
@@ -111,4 +111,4 @@ Result<void> Store::remember(const std::string& origin, const std::string& kind,
   return replace_file(dir_, kFileName, encode(table_));
 }
 
-}  // namespace hv::permissions
+}  // namespace hv::site_permissions

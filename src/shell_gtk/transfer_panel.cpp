@@ -1,4 +1,4 @@
-#include "shell_gtk/download_bar.h"
+#include "shell_gtk/transfer_panel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,43 +50,38 @@ std::string progress_text(std::uint64_t received, std::uint64_t total) {
   return std::to_string(percent) + " %";
 }
 
-DownloadBar::DownloadBar(GtkWidget* content)
-    : overlay_(gtk_overlay_new()), panel_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)) {
-  gtk_container_add(GTK_CONTAINER(overlay_), content);
+TransferPanel::TransferPanel() : panel_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)) {
   gtk_widget_set_name(panel_, "transfers");
   gtk_widget_set_halign(panel_, GTK_ALIGN_END);
-  gtk_widget_set_valign(panel_, GTK_ALIGN_END);
+  gtk_widget_set_margin_top(panel_, kMargin / 2);
   gtk_widget_set_margin_end(panel_, kMargin);
   gtk_widget_set_margin_bottom(panel_, kMargin);
-  // The on-screen-display look of GTK's themes keeps the panel readable over any page.
   gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "osd");
   gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "app-notification");
   more_ = gtk_label_new(nullptr);
   gtk_widget_set_name(more_, "transfers-more");
   gtk_label_set_xalign(GTK_LABEL(more_), 0);
   gtk_box_pack_end(GTK_BOX(panel_), more_, FALSE, FALSE, 0);
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), panel_);
-  gtk_widget_show(overlay_);
 }
 
-DownloadBar::~DownloadBar() {
+TransferPanel::~TransferPanel() {
   if (redraw_source_ != 0) g_source_remove(redraw_source_);
 }
 
-void DownloadBar::add(std::shared_ptr<TransferState> state) {
+void TransferPanel::add(std::shared_ptr<TransferState> state) {
   rows_.push_back(Row{std::move(state)});
   if (redraw_source_ == 0) redraw_source_ = g_timeout_add(kRedrawMilliseconds, redraw_cb, this);
 }
 
-gboolean DownloadBar::redraw_cb(gpointer self) {
-  auto& bar = *static_cast<DownloadBar*>(self);
+gboolean TransferPanel::redraw_cb(gpointer self) {
+  auto& bar = *static_cast<TransferPanel*>(self);
   const bool going = guard_callback("redrawing the transfers", [&] { return bar.redraw(); });
   if (going) return G_SOURCE_CONTINUE;
   bar.redraw_source_ = 0;
   return G_SOURCE_REMOVE;
 }
 
-bool DownloadBar::redraw() {
+bool TransferPanel::redraw() {
   const auto now = std::chrono::steady_clock::now();
   std::erase_if(rows_, [](Row& row) {
     if (!row.state->ended) return false;
@@ -124,7 +119,7 @@ bool DownloadBar::redraw() {
   return !rows_.empty();
 }
 
-void DownloadBar::show_row(Row& row) {
+void TransferPanel::show_row(Row& row) {
   row.box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   GtkWidget* name = gtk_label_new(row.state->name.c_str());
   gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_MIDDLE);
@@ -147,8 +142,8 @@ void DownloadBar::show_row(Row& row) {
   gtk_widget_show_all(row.box);
 }
 
-void DownloadBar::cancel_clicked_cb(GtkButton* button, gpointer self) {
-  auto& bar = *static_cast<DownloadBar*>(self);
+void TransferPanel::cancel_clicked_cb(GtkButton* button, gpointer self) {
+  auto& bar = *static_cast<TransferPanel*>(self);
   guard_callback("cancelling a transfer", [&] {
     auto* clicked = static_cast<TransferState*>(g_object_get_data(G_OBJECT(button), "harbovane-transfer"));
     for (auto& row : bar.rows_) {

@@ -1,4 +1,4 @@
-#include "app/permissions.h"
+#include "app/site_permissions.h"
 
 #include <algorithm>
 #include <utility>
@@ -34,8 +34,8 @@ bool has(const std::vector<PermissionKind>& kinds, PermissionKind kind) {
 
 // A screen is shared for one request at a time, as browsers do: an allowance
 // kept for later would let the page watch the screen whenever it likes.
-bool remembers(PermissionKind kind, permissions::Decision decision) {
-  return kind != PermissionKind::ScreenSharing || decision == permissions::Decision::Deny;
+bool remembers(PermissionKind kind, site_permissions::Decision decision) {
+  return kind != PermissionKind::ScreenSharing || decision == site_permissions::Decision::Deny;
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ std::string permission_question(std::string_view origin, const std::vector<Permi
   return question;
 }
 
-SitePermissions::SitePermissions(std::vector<RemoteAccessRule> rules, permissions::Store store,
+SitePermissions::SitePermissions(std::vector<RemoteAccessRule> rules, site_permissions::Store store,
                                  std::function<void(const std::string&)> warn)
     : rules_(std::move(rules)), store_(std::move(store)), warn_(std::move(warn)) {}
 
@@ -87,8 +87,8 @@ void SitePermissions::request(shell::Window& window, shell::PermissionRequest re
   bool all_allowed = true;
   for (auto kind : request.kinds) {
     auto decision = store_.find(origin, permission_kind_name(kind));
-    if (decision == permissions::Decision::Deny) return request.respond(false);
-    if (decision != permissions::Decision::Allow || !remembers(kind, *decision)) all_allowed = false;
+    if (decision == site_permissions::Decision::Deny) return request.respond(false);
+    if (decision != site_permissions::Decision::Allow || !remembers(kind, *decision)) all_allowed = false;
   }
   if (all_allowed) return request.respond(true);
 
@@ -113,7 +113,7 @@ void SitePermissions::answered(const std::string& key, const std::string& origin
   waiting_.erase(found);
   const bool allowed = answer == shell::PromptAnswer::Allow;
   if (answer != shell::PromptAnswer::Dismissed) {
-    const auto decision = allowed ? permissions::Decision::Allow : permissions::Decision::Deny;
+    const auto decision = allowed ? site_permissions::Decision::Allow : site_permissions::Decision::Deny;
     for (auto kind : kinds) {
       if (!remembers(kind, decision)) continue;
       if (auto saved = store_.remember(origin, std::string(permission_kind_name(kind)), decision); !saved) {
@@ -131,8 +131,8 @@ shell::PermissionState SitePermissions::state(shell::Window& window, std::string
   if (!may_ask(window.label(), lower)) return shell::PermissionState::Denied;
   auto decision = store_.find(lower, permission_kind_name(kind));
   if (!decision || !remembers(kind, *decision)) return shell::PermissionState::Prompt;
-  return *decision == permissions::Decision::Allow ? shell::PermissionState::Granted
-                                                   : shell::PermissionState::Denied;
+  return *decision == site_permissions::Decision::Allow ? shell::PermissionState::Granted
+                                                        : shell::PermissionState::Denied;
 }
 
 shell::NotificationOrigins SitePermissions::notification_origins() {
@@ -143,7 +143,7 @@ shell::NotificationOrigins SitePermissions::notification_origins() {
       return std::ranges::any_of(rule.windows,
                                  [&](const std::string& label) { return may_ask(label, origin); });
     });
-    if (decision == permissions::Decision::Allow && configured) {
+    if (decision == site_permissions::Decision::Allow && configured) {
       origins.allowed.push_back(origin);
     } else {
       origins.denied.push_back(origin);

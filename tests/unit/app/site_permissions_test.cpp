@@ -1,7 +1,7 @@
 // Who may ask for what, when the user is asked, and what is remembered; driven
 // with a fake window that records the prompts.
 
-#include "app/permissions.h"
+#include "app/site_permissions.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ class SitePermissionsTest : public ::testing::Test {
   std::shared_ptr<SitePermissions> make() {
     return std::make_shared<SitePermissions>(
         std::vector<RemoteAccessRule>{{"http", "localhost", {"lumo"}, true}},
-        permissions::Store::open(home_.path(), [this](const std::string& m) { warnings_.push_back(m); }),
+        site_permissions::Store::open(home_.path(), [this](const std::string& m) { warnings_.push_back(m); }),
         [this](const std::string& m) { warnings_.push_back(m); });
   }
 
@@ -167,7 +167,7 @@ TEST_F(SitePermissionsTest, AnAnswerThatCannotBeSavedStillHoldsAndIsReported) {
   std::ofstream(home_.path() / "file") << "";
   auto permissions = std::make_shared<SitePermissions>(
       std::vector<RemoteAccessRule>{{"http", "localhost", {"lumo"}, true}},
-      permissions::Store::open(home_.path() / "file" / "data", [](const std::string&) {}),
+      site_permissions::Store::open(home_.path() / "file" / "data", [](const std::string&) {}),
       [this](const std::string& m) { warnings_.push_back(m); });
   ask(*permissions, "http://localhost:18081", {PermissionKind::ClipboardRead});
   ASSERT_EQ(window_.questions, std::vector<std::string>{"localhost:18081 wants to read your clipboard"});

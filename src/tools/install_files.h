@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "shell/settings.h"
 
-namespace hv {
+namespace hv::tools {
 
 struct CheckedConfig {
   LumoConfig config;
@@ -38,4 +38,4 @@ std::string metainfo(const CheckedConfig& checked);
 std::string debian_changelog(const CheckedConfig& checked, std::string_view package,
                              std::string_view maintainer, std::string_view date);
 
-}  // namespace hv
+}  // namespace hv::tools

@@ -1,11 +1,13 @@
 #pragma once
 
-// The window's transfer indicator: a small native panel over the bottom right
-// of the web view that lists the running transfers, each with its name, its
-// progress (percent, or bytes when the size is unknown) and a Cancel button.
-// A transfer is listed once it has run for about a second and leaves the list
-// when it ends; a few are listed at most, the others counted ("and 3 more").
-// The panel redraws four times a second and hides while the list is empty.
+// The window's transfer indicator: a small native panel at the bottom right,
+// under the web view, that lists the running transfers, each with its name,
+// its progress (percent, or bytes when the size is unknown) and a Cancel
+// button. It takes its own room, so that it covers nothing of the page, the
+// page's notices in its corner least of all. A transfer is listed once it has
+// run for about a second and leaves the list when it ends; a few are listed
+// at most, the others counted ("and 3 more"). The panel redraws four times a
+// second and hides while the list is empty.
 
 #include <gtk/gtk.h>
 
@@ -45,22 +47,20 @@ std::string format_bytes(std::uint64_t bytes);
 // What a row says of its transfer's progress: "42 %" or "3.1 MB".
 std::string progress_text(std::uint64_t received, std::uint64_t total);
 
-class DownloadBar {
+class TransferPanel {
  public:
   static constexpr std::chrono::milliseconds kShowAfter{1000};
   static constexpr guint kRedrawMilliseconds = 250;
   static constexpr std::size_t kMaxRows = 5;
 
-  // Puts `content` (the web view) under the panel; widget() takes its place.
-  explicit DownloadBar(GtkWidget* content);
-  ~DownloadBar();
-  DownloadBar(const DownloadBar&) = delete;
-  DownloadBar& operator=(const DownloadBar&) = delete;
+  // The panel is hidden until a transfer has run for kShowAfter; the
+  // window's layout puts widget() below the page.
+  TransferPanel();
+  ~TransferPanel();
+  TransferPanel(const TransferPanel&) = delete;
+  TransferPanel& operator=(const TransferPanel&) = delete;
 
-  // The overlay holding the content and the panel.
-  GtkWidget* widget() const { return overlay_; }
-  // The panel, for tests that look at its rows.
-  GtkWidget* panel() const { return panel_; }
+  GtkWidget* widget() const { return panel_; }
 
   // Lists a transfer. Main thread.
   void add(std::shared_ptr<TransferState> state);
@@ -81,9 +81,8 @@ class DownloadBar {
   bool redraw();
   void show_row(Row& row);
 
-  GtkWidget* overlay_;  // owned by whoever packs widget()
-  GtkWidget* panel_;    // owned by overlay_
-  GtkWidget* more_;     // the count of rows not listed; owned by panel_
+  GtkWidget* panel_;  // owned by the window's layout
+  GtkWidget* more_;   // the count of rows not listed; owned by panel_
   std::vector<Row> rows_;
   guint redraw_source_ = 0;
 };

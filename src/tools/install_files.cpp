@@ -1,12 +1,12 @@
-#include "app/desktop_files.h"
+#include "tools/install_files.h"
 
 #include <utility>
 
-#include "app/window.h"
+#include "app/main_window.h"
 #include "shell/app_id.h"
 #include "shell/bridge_access.h"
 
-namespace hv {
+namespace hv::tools {
 namespace {
 
 // A desktop entry's string value: no line breaks, backslashes doubled.
@@ -155,4 +155,4 @@ std::string debian_changelog(const CheckedConfig& checked, std::string_view pack
          "  " + std::string(date) + "\n";
 }
 
-}  // namespace hv
+}  // namespace hv::tools

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/permissions/store.h"
+#include "services/site_permissions/store.h"
 #include "shell/permission.h"
 #include "shell/settings.h"
 #include "shell/window.h"
@@ -29,7 +29,7 @@ class SitePermissions : public shell::PermissionHandler,
                         public std::enable_shared_from_this<SitePermissions> {
  public:
   // `warn` hears of answers that could not be written down.
-  SitePermissions(std::vector<RemoteAccessRule> rules, permissions::Store store,
+  SitePermissions(std::vector<RemoteAccessRule> rules, site_permissions::Store store,
                   std::function<void(const std::string&)> warn);
 
   void request(shell::Window& window, shell::PermissionRequest request) override;
@@ -43,7 +43,7 @@ class SitePermissions : public shell::PermissionHandler,
                 const std::vector<shell::PermissionKind>& kinds, shell::PromptAnswer answer);
 
   std::vector<RemoteAccessRule> rules_;
-  permissions::Store store_;
+  site_permissions::Store store_;
   std::function<void(const std::string&)> warn_;
   // Requests waiting for a prompt, by window, origin and kinds: a page that
   // asks again meanwhile gets the same answer instead of a second prompt.

@@ -17,7 +17,7 @@
 
 #include "base/result.h"
 
-namespace hv::permissions {
+namespace hv::site_permissions {
 
 inline constexpr const char* kFileName = "permissions.json";
 
@@ -52,4 +52,4 @@ class Store {
   Table table_;
 };
 
-}  // namespace hv::permissions
+}  // namespace hv::site_permissions

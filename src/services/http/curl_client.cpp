@@ -1,10 +1,21 @@
-#include "services/http/client.h"
+#include "services/http/curl_client.h"
 
+#include <curl/curl.h>
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <climits>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "base/callback_guard.h"
 #include "base/utf8.h"
 
 namespace hv::http {
@@ -15,7 +26,9 @@ constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 60;
 constexpr long kReceiveBufferBytes = 256 * 1024;
-constexpr int kPollMilliseconds = 1000;
+// How often a running transfer is looked at when nothing arrives, so that
+// its progress is reported about once a second.
+constexpr int kBusyPollMilliseconds = 1000;
 // How often a transfer libcurl has not reported on is asked for its progress.
 constexpr auto kWaitingReportInterval = std::chrono::milliseconds(500);
 // As browsers do: more transfers wait for a connection instead of opening
@@ -25,6 +38,9 @@ constexpr long kMaxConnections = 16;
 // A connection kept for reuse is closed once nothing has run for this long.
 constexpr auto kIdleConnectionLifetime = std::chrono::seconds(5);
 
+struct MultiCleanup {
+  void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
+};
 struct EasyCleanup {
   void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
 };
@@ -79,18 +95,10 @@ std::optional<std::string> cookie_line(const Cookie& cookie) {
 // Hands a transfer its outcome. An exception from the completion must not
 // reach libcurl's loop; it is reported and the loop goes on.
 void complete(const Completion& done, Result<long> outcome) noexcept {
-  try {
-    done(std::move(outcome));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "harbovane: a request's completion failed: %s\n", error.what());
-  } catch (...) {
-    std::fprintf(stderr, "harbovane: a request's completion failed\n");
-  }
+  guard_callback("a request's completion", [&] { done(std::move(outcome)); });
 }
 
-}  // namespace
-
-struct CurlClient::Transfer {
+struct Transfer {
   std::unique_ptr<CURL, EasyCleanup> easy;
   BodySink sink;
   Completion done;
@@ -147,7 +155,54 @@ struct CurlClient::Transfer {
   }
 };
 
-CurlClient::CurlClient() {
+}  // namespace
+
+class CurlClient::Engine {
+ public:
+  // Starts the network thread.
+  Engine();
+  ~Engine() { stop(); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void get(Request request, BodySink sink, Completion done);
+  void stop();
+
+ private:
+  static Result<std::unique_ptr<CURLM, MultiCleanup>> new_multi();
+  Result<std::unique_ptr<Transfer>> prepare(Request request, BodySink sink, Completion done);
+  void run() noexcept;
+  // How long the network thread may sleep when nothing arrives.
+  int poll_milliseconds(bool connections_kept, std::chrono::steady_clock::time_point last_busy) const;
+  void start_pending();
+  void finish_done();
+  void report_waiting();
+  void cancel_all();
+
+  // Replaced only on the network thread with mutex_ held, so that get can
+  // wake it from any thread.
+  std::unique_ptr<CURLM, MultiCleanup> multi_;
+  std::optional<Error> broken_;
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Transfer>> pending_;  // guarded by mutex_
+  bool stopping_ = false;                           // guarded by mutex_
+
+  std::map<CURL*, std::unique_ptr<Transfer>> running_;  // network thread only
+  std::thread thread_;
+};
+
+CurlClient::CurlClient() : engine_(std::make_unique<Engine>()) {}
+
+CurlClient::~CurlClient() = default;
+
+void CurlClient::get(Request request, BodySink sink, Completion done) {
+  engine_->get(std::move(request), std::move(sink), std::move(done));
+}
+
+void CurlClient::stop() { engine_->stop(); }
+
+CurlClient::Engine::Engine() {
   // Thread-safe in this libcurl; later calls only count references.
   if (CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
     broken_ = Error{std::string("Cannot start libcurl: ") + curl_easy_strerror(code)};
@@ -162,7 +217,7 @@ CurlClient::CurlClient() {
   thread_ = std::thread([this] { run(); });
 }
 
-Result<std::unique_ptr<CURLM, CurlClient::MultiCleanup>> CurlClient::new_multi() {
+Result<std::unique_ptr<CURLM, MultiCleanup>> CurlClient::Engine::new_multi() {
   std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
   if (!multi) return Error{"Cannot start libcurl: no multi handle"};
   CURLMcode code = CURLM_OK;
@@ -176,9 +231,7 @@ Result<std::unique_ptr<CURLM, CurlClient::MultiCleanup>> CurlClient::new_multi()
   return multi;
 }
 
-CurlClient::~CurlClient() { stop(); }
-
-void CurlClient::stop() {
+void CurlClient::Engine::stop() {
   if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
@@ -188,8 +241,8 @@ void CurlClient::stop() {
   thread_.join();
 }
 
-Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(Request request, BodySink sink,
-                                                                  Completion done) {
+Result<std::unique_ptr<Transfer>> CurlClient::Engine::prepare(Request request, BodySink sink,
+                                                              Completion done) {
   const std::string& url = request.url;
   if (broken_) return *broken_;
   if (auto checked = check_url(url); !checked) return checked.error();
@@ -239,7 +292,7 @@ Result<std::unique_ptr<CurlClient::Transfer>> CurlClient::prepare(Request reques
   return transfer;
 }
 
-void CurlClient::get(Request request, BodySink sink, Completion done) {
+void CurlClient::Engine::get(Request request, BodySink sink, Completion done) {
   auto transfer = prepare(std::move(request), std::move(sink), done);
   if (!transfer) {
     done(transfer.error());
@@ -256,7 +309,9 @@ void CurlClient::get(Request request, BodySink sink, Completion done) {
   done(Error{"The request was cancelled: the HTTP client stopped"});
 }
 
-void CurlClient::run() noexcept {
+void CurlClient::Engine::run() noexcept {
+  // Named for thread listings (top -H, bench/idle.py).
+  pthread_setname_np(pthread_self(), "http");
   auto last_busy = std::chrono::steady_clock::now();
   bool connections_kept = false;
   for (;;) {
@@ -282,12 +337,23 @@ void CurlClient::run() noexcept {
     curl_multi_perform(multi_.get(), &still_running);
     finish_done();
     report_waiting();
-    curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
+    curl_multi_poll(multi_.get(), nullptr, 0, poll_milliseconds(connections_kept, last_busy), nullptr);
   }
   cancel_all();
 }
 
-void CurlClient::start_pending() {
+int CurlClient::Engine::poll_milliseconds(bool connections_kept,
+                                          std::chrono::steady_clock::time_point last_busy) const {
+  if (!running_.empty()) return kBusyPollMilliseconds;
+  // Idle: a get or stop wakes the thread, so it sleeps until the kept
+  // connections are due to close, or for good.
+  if (!connections_kept) return INT_MAX;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(last_busy + kIdleConnectionLifetime -
+                                                                 std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+}
+
+void CurlClient::Engine::start_pending() {
   std::vector<std::unique_ptr<Transfer>> incoming;
   {
     std::lock_guard lock(mutex_);
@@ -303,7 +369,7 @@ void CurlClient::start_pending() {
   }
 }
 
-void CurlClient::finish_done() {
+void CurlClient::Engine::finish_done() {
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
@@ -320,7 +386,7 @@ void CurlClient::finish_done() {
 // libcurl reports nothing of a transfer still waiting for a connection: it
 // is asked here, so that a transfer cancelled meanwhile ends now rather than
 // once a connection frees up.
-void CurlClient::report_waiting() {
+void CurlClient::Engine::report_waiting() {
   const auto due = std::chrono::steady_clock::now() - kWaitingReportInterval;
   for (auto entry = running_.begin(); entry != running_.end();) {
     auto& transfer = *entry->second;
@@ -335,7 +401,7 @@ void CurlClient::report_waiting() {
   }
 }
 
-void CurlClient::cancel_all() {
+void CurlClient::Engine::cancel_all() {
   std::vector<std::unique_ptr<Transfer>> ended;
   {
     std::lock_guard lock(mutex_);

@@ -1,4 +1,4 @@
-#include "app/desktop_files.h"
+#include "tools/install_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 HV_DECLARE_EMBEDDED_FILES(hv::config_files)
 
-namespace hv {
+namespace hv::tools {
 namespace {
 
 std::string document(const char* name) { return std::string(config_files::embedded_file(name).value()); }
@@ -99,4 +99,4 @@ TEST(DesktopFiles, EntryAndMetainfoNameTheApplicationId) {
 }
 
 }  // namespace
-}  // namespace hv
+}  // namespace hv::tools

@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""Where a native widget of a running program is, found through the
+accessibility bus by its role and name rather than by pixels:
+
+    widget.py PID ROLE NAME
+
+prints "x y width height" (screen coordinates) of the first showing widget of
+process PID whose role (e.g. "push button") and name (e.g. "Cancel") match,
+or nothing. Needs DBUS_SESSION_BUS_ADDRESS of the program's session bus, and
+Debian's Python, which has PyGObject and the Atspi bindings.
+"""
+
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+def find(node, role, name):
+    """The first showing descendant of `node` (itself included) with this role and name."""
+    if node is None:
+        return None
+    if (node.get_role_name() == role and node.get_name() == name
+            and node.get_state_set().contains(Atspi.StateType.SHOWING)):
+        return node
+    for index in range(node.get_child_count()):
+        found = find(node.get_child_at_index(index), role, name)
+        if found:
+            return found
+    return None
+
+
+def main():
+    pid, role, name = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        application = desktop.get_child_at_index(index)
+        if application is None or application.get_process_id() != pid:
+            continue
+        widget = find(application, role, name)
+        if widget:
+            extents = widget.get_extents(Atspi.CoordType.SCREEN)
+            print(extents.x, extents.y, extents.width, extents.height)
+            return
+
+
+if __name__ == "__main__":
+    main()
