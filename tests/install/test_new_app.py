@@ -138,12 +138,11 @@ class SecondAppTest(harness.E2ETestCase):
 
     def test_second_app_is_built_and_lives_beside_harbovane(self):
         out = self.work / "second"
-        # An identifier no application id can be made of fails the build's check, with nothing left.
+        # An identifier no application id can be made of is refused before anything is built, with nothing left.
         status, _, stderr = new_app("--name", "Second Site", "--url", SECOND_URL, "--id", "org.example.second site",
                                     "--out", out, timeout=3600)
         self.assertEqual(status, 1, stderr)
-        self.assertIn("shell.json: the bundle identifier \"org.example.second site\" has the character ' '", stderr)
-        self.assertIn("Nothing was built.", stderr)
+        self.assertIn("--id \"org.example.second site\" has the character ' '", stderr)
         self.assertEqual(list(self.work.iterdir()), [])
 
         status, stdout, stderr = new_app("--name", "Second Site", "--url", SECOND_URL, "--id", SECOND_ID,
