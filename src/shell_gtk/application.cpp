@@ -7,6 +7,8 @@
 
 #include "base/callback_guard.h"
 #include "base/user_dirs.h"
+#include "shell_gtk/activation.h"
+#include "shell_gtk/attention.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/exit_signals.h"
 #include "shell_gtk/paths.h"
@@ -15,6 +17,11 @@
 
 namespace hv::shell::gtk {
 namespace {
+
+// The session bus the single-instance registration connected to, or null.
+GDBusConnection* session_bus(GApplication* registered) {
+  return registered ? g_application_get_dbus_connection(registered) : nullptr;
+}
 
 // How long the main loop keeps running after the windows are gone, so that
 // WebKit writes cookies and local storage it still holds.
@@ -43,7 +50,10 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
                                                                         ? WebsiteData::Ephemeral
                                                                         : WebsiteData::Persistent)),
       web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)),
-      notifications_(context_.settings.product_name.value_or(context_.settings.identifier)) {
+      notifications_(context_.settings.product_name.value_or(context_.settings.identifier)),
+      color_scheme_(session_bus(registered_.get())),
+      launcher_(session_bus(registered_.get()), context_.application_id),
+      launch_token_(take_launch_token()) {
   set_default_window_icon();
   if (registered_) g_signal_connect(registered_.get(), "activate", G_CALLBACK(activate_cb), this);
   if (parts_.permission_handler)
@@ -123,16 +133,21 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
                                [this](WebWindow& window) { web_process_crashed(window); }};
   auto window = std::make_shared<WebWindow>(web_context_.get(), std::move(settings), std::move(handlers));
   window->install_page_bridge(context_.settings.remote_access, [this](CommandCall call) {
+    if (call.name == kSetAppBadgeCommand) return launcher_.set_badge(std::move(call));
     if (parts_.command_handler) return parts_.command_handler(*this, std::move(call));
     call.reply("command " + call.name + " not found");
   });
+  Launcher::offer_app_badge(webkit_web_view_get_user_content_manager(window->web_view()));
   window->add_initialization_scripts();
   if (!spell_checking_) {
     g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(first_load_changed_cb), this);
   }
   window->follow_page_title(context_.settings.product_name.value_or(context_.settings.identifier));
+  launcher_.follow_title(window->gtk_window());
+  ask_attention_on_notifications(window->web_view(), window->gtk_window());
   install_menu_bar(window);
   if (parts_.permission_handler) window->install_permissions(parts_.permission_handler, notifications_);
+  present_with_launch_token(window->gtk_window(), std::exchange(launch_token_, {}));
   {
     std::lock_guard lock(mutex_);
     windows_.emplace(window->label(), window);

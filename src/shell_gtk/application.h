@@ -12,7 +12,9 @@
 
 #include "shell/app.h"
 #include "shell/builder.h"
+#include "shell_gtk/color_scheme.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/launcher.h"
 #include "shell_gtk/notifications.h"
 #include "shell_gtk/web_downloads.h"
 #include "shell_gtk/web_window.h"
@@ -58,8 +60,11 @@ class Application : public App {
   GObjectPtr<WebKitWebContext> web_context_;
   WebDownloads web_downloads_;
   DesktopNotifications notifications_;
+  DesktopColorScheme color_scheme_;
+  Launcher launcher_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+  std::string launch_token_;     // for the first window
   bool running_ = false;         // main thread only
   bool spell_checking_ = false;  // main thread only
 };
