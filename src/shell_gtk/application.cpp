@@ -58,6 +58,11 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
   if (registered_) g_signal_connect(registered_.get(), "activate", G_CALLBACK(activate_cb), this);
   if (parts_.permission_handler)
     initialize_notification_permissions(web_context_.get(), parts_.permission_handler);
+  if (parts_.system_tray) {
+    tray_ = std::make_unique<Tray>(session_bus(registered_.get()), context_.application_id,
+                                   context_.settings.product_name.value_or(context_.settings.identifier),
+                                   Tray::Actions{[this] { return first_window(); }, [this] { exit(); }});
+  }
 }
 
 Application::~Application() {
@@ -145,6 +150,7 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   window->follow_page_title(context_.settings.product_name.value_or(context_.settings.identifier));
   launcher_.follow_title(window->gtk_window());
   ask_attention_on_notifications(window->web_view(), window->gtk_window());
+  if (tray_) tray_->follow_window(window->gtk_window());
   install_menu_bar(window);
   if (parts_.permission_handler) window->install_permissions(parts_.permission_handler, notifications_);
   present_with_launch_token(window->gtk_window(), std::exchange(launch_token_, {}));
@@ -180,6 +186,11 @@ void Application::install_menu_bar(const std::shared_ptr<WebWindow>& window) {
                                          });
 }
 
+GtkWindow* Application::first_window() {
+  std::lock_guard lock(mutex_);
+  return windows_.empty() ? nullptr : windows_.begin()->second->gtk_window();
+}
+
 void Application::exit() {
   // Any thread may ask; the loop is left on the main thread.
   g_idle_add(quit_cb, nullptr);
@@ -193,6 +204,12 @@ gboolean Application::quit_cb(gpointer) {
 bool Application::close_requested(WebWindow& window) {
   for (auto& add_on : parts_.add_ons) {
     if (add_on.close_requested) add_on.close_requested(window);
+  }
+  // With the icon in the tray, closing hides the window there; the tray and
+  // another launch bring it back.
+  if (tray_ && tray_->shown()) {
+    gtk_widget_hide(GTK_WIDGET(window.gtk_window()));
+    return true;
   }
   WindowEvent event{WindowEventKind::CloseRequested, window};
   if (parts_.window_event_handler) parts_.window_event_handler(event);

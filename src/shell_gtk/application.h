@@ -16,6 +16,7 @@
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/launcher.h"
 #include "shell_gtk/notifications.h"
+#include "shell_gtk/tray.h"
 #include "shell_gtk/web_downloads.h"
 #include "shell_gtk/web_window.h"
 
@@ -49,6 +50,7 @@ class Application : public App {
   static void first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   void install_menu_bar(const std::shared_ptr<WebWindow>& window);
+  GtkWindow* first_window();
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
   void web_process_crashed(WebWindow& window);
@@ -62,6 +64,7 @@ class Application : public App {
   DesktopNotifications notifications_;
   DesktopColorScheme color_scheme_;
   Launcher launcher_;
+  std::unique_ptr<Tray> tray_;  // when the program shows a tray icon
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
   std::string launch_token_;     // for the first window

@@ -25,6 +25,7 @@ BUNDLE_IDENTIFIER = "com.lumo.3fa9c2"
 ENTRY_URI = f"application://{APPLICATION_ID}.desktop"
 
 PORTAL = ("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings")
+WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher")
 NOTIFICATIONS = ("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                  "org.freedesktop.Notifications")
 UPDATE = re.compile(r'member=Update\s+string "([^"]*)"\s+array \[\s+dict entry\(\s+string "count"\s+'
@@ -57,13 +58,16 @@ class DesktopBus(harness.SessionBus):
                            message=f"the mock {name}")
 
     def call(self, service, method, *args, check=True):
+        """Calls `method` with gdbus's GVariant texts; its output, or None when it failed and not `check`."""
         name, path, _ = service
         done = subprocess.run(["gdbus", "call", "--address", self.address, "--dest", name, "--object-path", path,
-                               "--method", method, *args], capture_output=True, text=True,
+                               "--method", method, "--", *args], capture_output=True, text=True,
                               timeout=harness.DEFAULT_TIMEOUT)
-        if done.returncode != 0 and check:
-            raise AssertionError(f"gdbus {method} failed: {done.stderr.strip()}")
-        return done.returncode == 0
+        if done.returncode != 0:
+            if check:
+                raise AssertionError(f"gdbus {method} failed: {done.stderr.strip()}")
+            return None
+        return done.stdout
 
     def emit(self, service, name, signature, args):
         self.call(service, "org.freedesktop.DBus.Mock.EmitSignal", service[2], name, signature, args)
@@ -155,6 +159,65 @@ class AttentionTest(DesktopCase):
         harness.wait_until(lambda: self.urgent(window), message="the urgency hint")
         self.x.activate(window)
         harness.wait_until(lambda: not self.urgent(window), message="the urgency hint cleared")
+        self.assertEqual(program.stop(), 0)
+
+
+class TrayTest(DesktopCase):
+    def watcher(self, host_registered):
+        """A StatusNotifierWatcher that says whether a host (a panel showing the icons) is there."""
+        self.bus.mock(WATCHER)
+        self.bus.call(WATCHER, "org.freedesktop.DBus.Mock.AddProperty", WATCHER[2],
+                      "IsStatusNotifierHostRegistered", f"<{str(host_registered).lower()}>")
+        self.bus.call(WATCHER, "org.freedesktop.DBus.Mock.AddMethod", WATCHER[2], "RegisterStatusNotifierItem",
+                      "s", "", "")
+
+    def registered_item(self):
+        calls = self.bus.call(WATCHER, "org.freedesktop.DBus.Mock.GetCalls")
+        found = re.findall(r"'RegisterStatusNotifierItem', \[<'([^']+)'>\]", calls)
+        return found[0] if found else None
+
+    def visible(self, program):
+        return bool(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
+                                     check=False).split())
+
+    def test_the_tray_icon_shows_hides_and_quits_and_closing_hides_to_it(self):
+        self.watcher(host_registered=True)
+        program = self.start_on_bus()
+        window = program.wait_window()
+        self.site.wait_report("loaded")
+        item = harness.wait_until(self.registered_item, message="the icon registered with the watcher")
+        on_item = (item, "/StatusNotifierItem", "org.kde.StatusNotifierItem")
+        on_menu = (item, "/MenuBar", "com.canonical.dbusmenu")
+        self.assertIn("'harbovane'", self.bus.call(on_item, "org.freedesktop.DBus.Properties.Get", on_item[2],
+                                                   "Title"))
+        pixmaps = self.bus.call(on_item, "org.freedesktop.DBus.Properties.Get", on_item[2], "IconPixmap")
+        self.assertTrue(re.search(r"\(16, 16, \[(byte )?0x", pixmaps), "no 16 px icon among the pixmaps")
+        menu = lambda: self.bus.call(on_menu, "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]")
+        self.assertRegex(menu(), r"\(1, \{'label': <'Hide'>\}.*\(2, \{'label': <'Quit'>\}")
+
+        self.x.close(window)
+        harness.wait_until(lambda: not self.visible(program), message="the window hidden to the tray")
+        self.assertFalse(self.x.minimized(window))
+        self.assertIn("'label': <'Show'>", menu())
+        self.bus.call(on_menu, "com.canonical.dbusmenu.Event", "1", "clicked", "<0>", "0")
+        harness.wait_until(lambda: self.visible(program), message="the window shown from the menu")
+        self.bus.call(on_item, "org.kde.StatusNotifierItem.Activate", "0", "0")
+        harness.wait_until(lambda: not self.visible(program), message="the window hidden by a click on the icon")
+        second = self.start_on_bus()
+        self.assertEqual(second.wait_exit(), 0)
+        harness.wait_until(lambda: self.visible(program), message="the window shown by another launch")
+
+        self.bus.call(on_menu, "com.canonical.dbusmenu.Event", "2", "clicked", "<0>", "0")
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_without_a_host_closing_minimises(self):
+        self.watcher(host_registered=False)
+        program = self.start_on_bus()
+        window = program.wait_window()
+        self.site.wait_report("loaded")
+        self.x.close(window)
+        harness.wait_until(lambda: self.x.minimized(window), message="the window minimised")
+        self.assertIsNone(self.registered_item())
         self.assertEqual(program.stop(), 0)
 
 
