@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "base/ascii.h"
 #include "base/callback_guard.h"
+#include "base/warn.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/open_outside.h"
@@ -87,7 +87,7 @@ bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
     // A page may not start a desktop program on its own, only on the user's click or key.
     if (webkit_navigation_action_is_user_gesture(action)) {
       open_outside(uri, [](Result<void> done) {
-        if (!done) std::fprintf(stderr, "harbovane: %s\n", done.error().message.c_str());
+        if (!done) warn(done.error().message);
       });
     }
     return true;
