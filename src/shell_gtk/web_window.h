@@ -106,7 +106,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   FindBar& find_bar() { return *find_bar_; }
   ErrorView& error_view() { return *error_view_; }
   NoticeBar& notice_bar() { return *notice_bar_; }
-  // The transfer panel over the web view; null once the window is gone.
+  // The transfer panel below the web view; null once the window is gone.
   TransferPanel* transfer_panel() const { return transfer_panel_.get(); }
 
   const std::string& label() const override { return settings_.label; }
