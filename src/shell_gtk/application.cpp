@@ -8,7 +8,6 @@
 #include "base/callback_guard.h"
 #include "base/user_dirs.h"
 #include "shell_gtk/activation.h"
-#include "shell_gtk/attention.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/exit_signals.h"
 #include "shell_gtk/paths.h"
@@ -141,7 +140,6 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
     g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(first_load_changed_cb), this);
   }
   launcher_.follow_title(window->gtk_window());
-  ask_attention_on_notifications(window->web_view(), window->gtk_window());
   if (tray_) tray_->follow_window(window->gtk_window());
   present_with_launch_token(window->gtk_window(), std::exchange(launch_token_, {}));
   {
