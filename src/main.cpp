@@ -115,6 +115,7 @@ int run_app(std::span<char*> argv) {
     tasks.shutdown();
   };
   builder.add_on(std::move(stop_services));
+  builder.system_tray(config.system_tray.current());
   builder.command_handler(make_command_handler(Services{http, tasks, names}))
       .on_web_download([&names](shell::App& app) { return save_web_download(app, names); })
       .setup([config = std::move(config), &tasks](shell::App& app) mutable {

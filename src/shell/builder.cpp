@@ -107,6 +107,11 @@ ApplicationBuilder& ApplicationBuilder::permissions(std::shared_ptr<PermissionHa
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::system_tray(bool shown) {
+  parts_.system_tray = shown;
+  return *this;
+}
+
 ApplicationParts ApplicationBuilder::build() && { return std::move(parts_); }
 
 }  // namespace hv::shell

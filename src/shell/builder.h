@@ -82,6 +82,9 @@ struct ApplicationParts {
   // the same application. Main thread.
   std::function<void(App&)> activate_handler;
   std::shared_ptr<PermissionHandler> permission_handler;  // none: every request is denied
+  // An icon in the desktop's tray where it has one; closing the main window
+  // then hides it there.
+  bool system_tray = false;
 };
 
 // What the shell is run with: the settings it reads itself.
@@ -107,6 +110,7 @@ class ApplicationBuilder {
   ApplicationBuilder& on_web_download(WebDownloadHandler handler);
   ApplicationBuilder& on_activate(std::function<void(App&)> handler);
   ApplicationBuilder& permissions(std::shared_ptr<PermissionHandler> handler);
+  ApplicationBuilder& system_tray(bool shown);
 
   // What was registered, for a shell implementation's run function.
   ApplicationParts build() &&;

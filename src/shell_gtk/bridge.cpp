@@ -93,11 +93,15 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, std::string label,
 
   const auto relay = script("bridge_relay.js");
   const auto shim = script("bridge_shim.js");
+  const auto badge = script("app_badge.js");
   WebKitUserScript* scripts[] = {
       webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorldName,
                                        allow_list.data(), nullptr),
       webkit_user_script_new(shim.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr),
+      // navigator.setAppBadge and clearAppBadge, sent over the bridge above.
+      webkit_user_script_new(badge.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr),
   };
   for (auto* user_script : scripts) {

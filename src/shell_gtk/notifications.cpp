@@ -11,6 +11,7 @@
 #include "base/callback_guard.h"
 #include "base/utf8.h"
 #include "base/warn.h"
+#include "shell_gtk/activation.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -225,6 +226,12 @@ void DesktopNotifications::signal_cb(GDBusConnection*, const gchar*, const gchar
       auto notification = retain(found->second.notification.get());
       if (found->second.present) found->second.present();
       webkit_notification_clicked(notification.get());
+    } else if (g_strcmp0(name, "ActivationToken") == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      // Sent just before the click's ActionInvoked: the focus the click grants.
+      const char* token = nullptr;
+      g_variant_get(parameters, "(u&s)", &server_id, &token);
+      if (notifications.find_server_id(server_id) != notifications.shown_.end()) use_activation_token(token);
     } else if (g_strcmp0(name, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
       std::uint32_t reason = 0;

@@ -8,6 +8,7 @@
 #include "base/callback_guard.h"
 #include "base/fatal.h"
 #include "shell/window_title.h"
+#include "shell_gtk/attention.h"
 #include "shell_gtk/context_menu.h"
 #include "shell_gtk/main_thread.h"
 #include "shell_gtk/menu_bar.h"
@@ -114,6 +115,8 @@ void WebWindow::install_permissions(WindowPermissions permissions) {
       if (auto window = weak.lock()) (void)window->focus();
     });
   };
+  // Before the permissions' own handler, which ends the notification's signal.
+  ask_attention_on_notifications(view_.get(), gtk_window());
   permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), layout_,
                                                    std::move(permissions.handler), std::move(notify));
 }
