@@ -52,9 +52,9 @@ struct Setup {
   test::FakeApp app;
   test::HttpServer server;
   std::string url;
+  NameMemo names;  // outlives the downloads that hold names
   runtime::TaskPool tasks{2};
   http::CurlClient http;
-  NameMemo names;
   Services services{http, tasks, names};
 };
 

@@ -98,9 +98,10 @@ int run_app(std::span<char*> argv) {
   if (auto status = answer_command_line(argv, settings)) return *status;
   const auto data_dir = get_data_dir(settings);
 
+  // Before what runs downloads, so that it outlives the names they hold.
+  NameMemo names;
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
   http::CurlClient http;
-  NameMemo names;
   CrashRecovery recovery;
 
   shell::ApplicationBuilder builder;
@@ -120,6 +121,7 @@ int run_app(std::span<char*> argv) {
     tasks.shutdown();
   };
   builder.add_on(std::move(stop_services));
+  builder.system_tray(config.system_tray.current());
   builder.command_handler(make_command_handler(Services{http, tasks, names}))
       .on_web_download([&names](shell::App& app) { return save_web_download(app, names); })
       .setup([config = std::move(config), &tasks](shell::App& app) mutable {

@@ -9,8 +9,9 @@ namespace hv {
 Result<DownloadTarget> choose_download_target(shell::App& app, NameMemo& names, std::string_view filename) {
   auto dir = app.download_dir();
   if (!dir) return Error{"Cannot find the Downloads directory: " + dir.error().message};
-  std::string path = names.check_file_or_append((dir.value() / safe_file_name(filename)).string());
-  return DownloadTarget{std::move(dir.value()), std::move(path)};
+  auto hold = names.hold_free_path((dir.value() / safe_file_name(filename)).string());
+  std::string path = hold.path();
+  return DownloadTarget{std::move(dir.value()), std::move(path), std::move(hold)};
 }
 
 Result<std::string> commit_download(PendingFile& file, NameMemo& names, std::string path) {

@@ -18,6 +18,7 @@ namespace hv {
 struct DownloadTarget {
   std::filesystem::path dir;  // the Downloads directory
   std::string path;           // the first free path there for the file's name
+  NameHold hold;              // keeps `path` from other downloads while this one runs
 };
 
 Result<DownloadTarget> choose_download_target(shell::App& app, NameMemo& names, std::string_view filename);

@@ -52,18 +52,20 @@ class BodyFile {
 // A download_file while it runs: shared by the transfer on the network
 // thread and the Cancel button on the main thread.
 struct RunningDownload {
-  RunningDownload(std::shared_ptr<shell::Window> for_window, NameMemo& memo, std::filesystem::path dir,
-                  std::string final_path, CommandDone on_done)
+  RunningDownload(std::shared_ptr<shell::Window> for_window, NameMemo& memo, DownloadTarget target,
+                  CommandDone on_done)
       : window(std::move(for_window)),
         names(memo),
-        file(std::move(dir)),
-        path(std::move(final_path)),
+        file(std::move(target.dir)),
+        path(std::move(target.path)),
+        hold(std::move(target.hold)),
         done(std::move(on_done)) {}
 
   std::shared_ptr<shell::Window> window;
   NameMemo& names;
   BodyFile file;
   std::string path;
+  NameHold hold;
   CommandDone done;
   // Set before the transfer starts and dropped once it has ended.
   std::unique_ptr<shell::TransferIndicator> indicator;
@@ -83,6 +85,8 @@ http::Request session_request(std::string url, Result<shell::SiteSession> sessio
 // The end of a download_file whose transfer has ended.
 void finish_download(RunningDownload& running, const Result<long>& status) {
   running.indicator.reset();
+  // Let go once the file has its name, or is gone.
+  const NameHold held = std::move(running.hold);
   auto fail = [&](const Error& error) {
     // Gone before the page hears of it.
     running.file.discard();
@@ -151,8 +155,8 @@ void download_file(shell::App& app, const Services& services, DownloadFileParams
   auto destination = choose_download_target(app, services.names, params.filename);
   if (!destination) return fail(destination.error());
 
-  auto running = std::make_shared<RunningDownload>(window, services.names, std::move(destination->dir),
-                                                   std::move(destination->path), std::move(done));
+  auto running = std::make_shared<RunningDownload>(window, services.names, std::move(destination.value()),
+                                                   std::move(done));
   if (!window) return start_transfer(services, running, http::Request{.url = std::move(params.url)});
   // The session is read on the main thread; the transfer starts from there.
   window->site_session(

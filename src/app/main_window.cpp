@@ -5,6 +5,7 @@
 
 #include "base/embedded.h"
 #include "base/fatal.h"
+#include "base/json/reader.h"
 #include "shell/builder.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::page_scripts)
@@ -20,7 +21,34 @@ std::string page_script(std::string_view name) {
   return std::string(*text);
 }
 
+std::vector<std::string> read_strings(json::Reader& reader) {
+  std::vector<std::string> strings;
+  if (!reader.begin_array("an array of strings")) return strings;
+  while (reader.next_element()) strings.push_back(reader.read_string());
+  return strings;
+}
+
 }  // namespace
+
+shell::LinkRules read_link_rules(std::string_view text) {
+  json::Reader reader(text);
+  shell::LinkRules rules;
+  if (reader.begin_object("the link rules")) {
+    json::Key key;
+    while (reader.next_key(key)) {
+      if (key.name == "fileExtensions") {
+        rules.file_extensions = read_strings(reader);
+      } else if (key.name == "noDownloadHosts") {
+        rules.no_download_hosts = read_strings(reader);
+      } else {
+        reader.skip_value();
+      }
+    }
+  }
+  reader.end_document();
+  if (reader.failed()) fatal("Failed to build window: link_rules.json: " + reader.error()->message);
+  return rules;
+}
 
 std::shared_ptr<shell::Window> get_window(shell::App& app, LumoConfig config) {
   if (config.windows.empty()) fatal("At least one window configuration is required");
@@ -37,7 +65,8 @@ std::shared_ptr<shell::Window> get_window(shell::App& app, LumoConfig config) {
       .disable_file_drop_handler();
   builder.initialization_script(page_script("dialog.js"))
       .initialization_script(page_script("event.js"))
-      .initialization_script(page_script("style.js"));
+      .initialization_script(page_script("style.js"))
+      .link_rules(read_link_rules(page_script("link_rules.json")));
   if (window.transparent) builder.initialization_script(kTitleFlagScript);
   builder.title_bar_transparent(window.transparent);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "app/config.h"
 #include "shell/app.h"
@@ -10,6 +11,10 @@ namespace hv {
 
 // The label of the main window, by which native code finds it.
 inline constexpr const char* kMainWindowLabel = "lumo";
+
+// The link rules that the page scripts and the window's navigation policy
+// share (the page scripts' link_rules.json). Ends the process on a broken one.
+shell::LinkRules read_link_rules(std::string_view text);
 
 // Builds the main window, hidden, from the first window configuration, with the
 // page scripts as initialization scripts. Ends the process on failure.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/fd.h"
@@ -72,11 +73,25 @@ std::string next_path(const std::string& path) {
   return path.substr(0, name_start) + next_file_name(std::string_view(path).substr(name_start));
 }
 
+// The paths running downloads hold.
+struct HeldPaths {
+  std::mutex mutex;
+  std::unordered_set<std::string> paths;  // guarded by mutex
+};
+
+HeldPaths& held_paths() {
+  static HeldPaths held;
+  return held;
+}
+
 // A symbolic link counts as taken even when it leads nowhere: writing
 // through it would put the file outside the chosen directory.
 bool is_taken(const std::string& path) {
   struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
+  if (::lstat(path.c_str(), &status) == 0) return true;
+  auto& held = held_paths();
+  std::lock_guard lock(held.mutex);
+  return held.paths.contains(path);
 }
 
 // The last taken candidate of the chain that goes on from the taken `taken`.
@@ -116,6 +131,12 @@ class NameMemo::Entries {
     auto found = names.find(parts->second);
     if (found == names.end()) return std::nullopt;
     return found->second;
+  }
+
+  // A held name that is let go was never in the directory: no event says so.
+  void forget_everything() {
+    std::lock_guard lock(mutex_);
+    forget_all();
   }
 
   void remember(const std::string& path, std::string taken) {
@@ -195,9 +216,21 @@ class NameMemo::Entries {
 
 namespace {
 
+// Characters that take no room on screen (zero-width spaces and joiners,
+// fillers, format and tag characters) or break lines: "\u200B.bashrc"
+// would read as a hidden ".bashrc", "report\u2028.pdf" as two names.
+bool invisible(char32_t code) {
+  return code == 0x00AD || code == 0x034F || code == 0x115F || code == 0x1160 || code == 0x17B4 ||
+         code == 0x17B5 || code == 0x180E || (code >= 0x200B && code <= 0x200D) || code == 0x2028 ||
+         code == 0x2029 || (code >= 0x2060 && code <= 0x2064) || (code >= 0x206A && code <= 0x206F) ||
+         code == 0x3164 || code == 0xFEFF || code == 0xFFA0 || (code >= 0xFFF9 && code <= 0xFFFB) ||
+         (code >= 0x1D173 && code <= 0x1D17A) || (code >= 0xE0000 && code <= 0xE007F);
+}
+
 // Replaces control characters, including line breaks, the marks that
-// reorder text (which could make a name read as another) and bytes that are
-// not UTF-8 by "_", as the web view does with the names it suggests.
+// reorder text (which could make a name read as another), invisible
+// characters and bytes that are not UTF-8 by "_", as the web view does with
+// the names it suggests.
 std::string without_hidden_characters(std::string_view name) {
   std::string kept;
   for (std::size_t at = 0; at < name.size();) {
@@ -216,7 +249,7 @@ std::string without_hidden_characters(std::string_view name) {
     bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
     bool reorders = code == 0x061C || code == 0x200E || code == 0x200F ||
                     (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-    if (control || reorders) {
+    if (control || reorders || invisible(code)) {
       kept += '_';
     } else {
       kept.append(sequence);
@@ -241,6 +274,37 @@ std::string NameMemo::check_file_or_append(const std::string& path) {
   std::string taken = last_taken_from(entries_->last_taken(path).value_or(path));
   entries_->remember(path, taken);
   return next_path(taken);
+}
+
+NameHold::~NameHold() { release(); }
+
+NameHold& NameHold::operator=(NameHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    path_ = std::exchange(other.path_, {});
+    memo_ = std::exchange(other.memo_, nullptr);
+  }
+  return *this;
+}
+
+void NameHold::release() {
+  if (path_.empty()) return;
+  {
+    auto& held = held_paths();
+    std::lock_guard lock(held.mutex);
+    held.paths.erase(path_);
+  }
+  path_.clear();
+  memo_->entries_->forget_everything();
+}
+
+NameHold NameMemo::hold_free_path(const std::string& path) {
+  std::lock_guard lock(choosing_);
+  std::string free = check_file_or_append(path);
+  auto& held = held_paths();
+  std::lock_guard hold(held.mutex);
+  held.paths.insert(free);
+  return NameHold(std::move(free), *this);
 }
 
 std::string safe_file_name(std::string_view name) {

@@ -28,8 +28,11 @@ std::string get_download_message(NoticeKind kind) {
 
 void show_toast(shell::Window& window, const std::string& message) {
   // A window that refuses the script (it is closing, or the program is
-  // shutting down) shows no toast; the download goes on regardless.
-  (void)window.evaluate_script("lumoToast(" + json::quoted(message) + ");");
+  // shutting down) shows no toast; the download goes on regardless. A page
+  // that cannot show it (still loading, or its notices broken by the page)
+  // leaves it to the window's own notice bar.
+  (void)window.evaluate_script_or("lumoToast(" + json::quoted(message) + ");",
+                                  [&window, message] { (void)window.show_toast(message); });
 }
 
 void notify_download(const std::shared_ptr<shell::Window>& window, NoticeKind kind) {

@@ -11,12 +11,21 @@ namespace {
 
 using shell::PermissionKind;
 
-// "scheme://host[:port]" -> "host"; the brackets of an IPv6 address stay.
-std::string_view origin_host(std::string_view origin) {
+// "scheme://host[:port]" -> "host[:port]", the port only when it is not the
+// scheme's default: a page of another port is another origin, and the user
+// must be able to tell which one asks.
+std::string origin_name(std::string_view origin) {
   auto separator = origin.find("://");
-  std::string_view host = separator == std::string_view::npos ? origin : origin.substr(separator + 3);
-  if (!host.empty() && host.front() == '[') return host.substr(0, host.find(']') + 1);
-  return host.substr(0, host.rfind(':'));
+  if (separator == std::string_view::npos) return std::string(origin);
+  const auto scheme = origin.substr(0, separator);
+  std::string_view name = origin.substr(separator + 3);
+  const auto colon = name.rfind(':');
+  if (colon != std::string_view::npos && name.find(']', colon) == std::string_view::npos) {
+    const auto port = name.substr(colon + 1);
+    if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443"))
+      name = name.substr(0, colon);
+  }
+  return std::string(name);
 }
 
 bool has(const std::vector<PermissionKind>& kinds, PermissionKind kind) {
@@ -56,7 +65,7 @@ std::string permission_question(std::string_view origin, const std::vector<Permi
   if (has(kinds, PermissionKind::ScreenSharing)) wants.push_back("share your screen");
   if (has(kinds, PermissionKind::Geolocation)) wants.push_back("know your location");
   if (has(kinds, PermissionKind::ClipboardRead)) wants.push_back("read your clipboard");
-  std::string question = std::string(origin_host(origin)) + " wants to ";
+  std::string question = origin_name(ascii_lower(origin)) + " wants to ";
   for (std::size_t i = 0; i < wants.size(); ++i) {
     if (i > 0) question += i + 1 == wants.size() ? " and " : ", ";
     question += wants[i];

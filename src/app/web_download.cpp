@@ -65,11 +65,13 @@ class SavedWebDownload : public shell::WebDownload {
     auto file = PendingFile::adopt(target_->dir, std::exchange(temp_path_, {}));
     auto saved = file ? commit_download(*file, names_, target_->path) : Result<std::string>(file.error());
     if (!saved) return failed(saved.error().message);
+    target_->hold = NameHold();
     notify_download(window_, NoticeKind::Saved);
   }
 
   void failed(const std::string& why) override {
     indicator_.reset();
+    if (target_) target_->hold = NameHold();
     // A write that failed for want of space shows up here only as WebKit's
     // own error; the file system tells.
     Error error{why};

@@ -55,21 +55,18 @@
     if (zoom) setZoom(zoom);
   }
 
+  // The file extensions and the no-download hosts are shared with the
+  // window's navigation policy, which decides what a followed link gives.
+  const linkRules = JSON.parse(String.raw`@link_rules.json@`);
+
   function isDownloadLink(url) {
-    const extensions = [
-      '3gp', '7z', 'ai', 'apk', 'avi', 'bmp', 'csv', 'dmg', 'doc', 'docx', 'fla', 'flv', 'gif', 'gz',
-      'gzip', 'ico', 'iso', 'indd', 'jar', 'jpeg', 'jpg', 'm3u8', 'mov', 'mp3', 'mp4', 'mpa', 'mpg',
-      'mpeg', 'msi', 'odt', 'ogg', 'ogv', 'pdf', 'png', 'ppt', 'pptx', 'psd', 'rar', 'raw', 'rss',
-      'svg', 'swf', 'tar', 'tif', 'tiff', 'ts', 'txt', 'wav', 'webm', 'webp', 'wma', 'wmv', 'xls',
-      'xlsx', 'xml', 'zip',
-    ];
-    return new RegExp(`\\.(${extensions.join('|')})$`, 'i').test(url);
+    return new RegExp(`\\.(${linkRules.fileExtensions.join('|')})$`, 'i').test(url);
   }
 
   // The RFC Editor publishes its documents as .txt and .xml pages that are read
   // in the window, not saved.
   function externalDownLoadLink() {
-    return ['www.rfc-editor.org'].includes(window.location.hostname);
+    return linkRules.noDownloadHosts.includes(window.location.hostname);
   }
 
   // Hacker News is a list of links to other sites; they belong in the browser.
@@ -95,11 +92,35 @@
     getFilenameFromUrl,
   });
 
+  // Keys with an editing meaning in a text field: there they are the field's.
+  const editingKeys = new Set(['ArrowUp', 'ArrowDown', '[', ']']);
+
+  function focusIsEditable() {
+    let focused = document.activeElement;
+    while (focused && focused.shadowRoot && focused.shadowRoot.activeElement) {
+      focused = focused.shadowRoot.activeElement;
+    }
+    if (!focused) return false;
+    if (focused.isContentEditable || focused instanceof HTMLTextAreaElement) return true;
+    const nonText = ['button', 'checkbox', 'color', 'file', 'hidden', 'image', 'radio', 'range', 'reset', 'submit'];
+    return focused instanceof HTMLInputElement && !nonText.includes(focused.type);
+  }
+
+  // A key the page handled on its way down (its keydown's default action
+  // cancelled, as a terminal or an editor does) stays the page's. The
+  // keydown is kept from the window's capture phase, so that the flag read at
+  // the key's release is the one the whole dispatch left.
   function installShortcuts() {
     const userAgent = navigator.userAgent;
     const ctrlIsCommand = /windows|linux/i.test(userAgent);
     const metaIsCommand = /macintosh|mac os x/i.test(userAgent);
+    const pressed = new Map();
+    window.addEventListener('keydown', (event) => pressed.set(event.code, event), true);
     document.addEventListener('keyup', (event) => {
+      const press = pressed.get(event.code);
+      pressed.delete(event.code);
+      if ((press && press.defaultPrevented) || event.defaultPrevented) return;
+      if (editingKeys.has(event.key) && focusIsEditable()) return;
       if (ctrlIsCommand && event.ctrlKey) handleShortcut(event);
       if (metaIsCommand && event.metaKey) handleShortcut(event);
     });
@@ -149,8 +170,13 @@
       return url.startsWith('blob') || url.startsWith('data');
     }
 
-    function isDownloadRequired(url, anchor, event) {
-      return anchor.download !== '' || event.metaKey || event.ctrlKey || isDownloadLink(url);
+    // A place in the document the page shows already: never a file to save.
+    function isInDocument(url) {
+      const here = new URL(window.location.href);
+      const there = new URL(url);
+      here.hash = '';
+      there.hash = '';
+      return here.href === there.href;
     }
 
     function handleExternalLink(event, url) {
@@ -178,7 +204,11 @@
         return;
       }
       anchor.target = '_self';
-      if (isDownloadRequired(absolute, anchor, event) && !externalDownLoadLink() && !isSpecialDownload(absolute)) {
+      // Only a download name says "save" before the response does. A link
+      // whose address looks like a file, and a Command or Ctrl click, are
+      // followed: the window's navigation policy saves what turns out to be
+      // a file and shows what turns out to be a page.
+      if (anchor.download && !externalDownLoadLink() && !isSpecialDownload(absolute) && !isInDocument(absolute)) {
         handleDownloadLink(event, absolute, filename);
       }
     }
@@ -236,7 +266,9 @@
               saveThroughWebView(element, anchorFilename(element, url));
             } else if (event.defaultPrevented) {
               // The document's click handler has already saved or opened this link.
-            } else if (isDownloadLink(url) || element.host !== window.location.host) {
+            } else if (element.host !== window.location.host) {
+              // One to this host is followed instead: the window's navigation
+              // policy saves it if it turns out to be a file.
               handleExternalLink(event, url);
             }
           },

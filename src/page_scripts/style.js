@@ -1,13 +1,15 @@
 // Adds the site stylesheets. The two texts below are filled in from
-// content.css and top_padding.css when the program is built.
+// content.css and top_padding.css when the program is built. They are
+// constructed stylesheets, adopted by the document after its own: a page's
+// content security policy governs <style> elements but not these.
 window.addEventListener('DOMContentLoaded', () => {
   const contentCSS = String.raw`@content.css@`;
   const topPaddingCSS = String.raw`@top_padding.css@`;
 
   function addStyle(css) {
-    const style = document.createElement('style');
-    style.textContent = css;
-    document.head.appendChild(style);
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync(css);
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
   }
 
   addStyle(contentCSS);

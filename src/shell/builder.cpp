@@ -50,6 +50,11 @@ WindowBuilder& WindowBuilder::initialization_script(std::string script) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::link_rules(LinkRules rules) {
+  settings_.link_rules = std::move(rules);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::title_bar_transparent(bool transparent) {
   settings_.title_bar_transparent = transparent;
   return *this;
@@ -104,6 +109,11 @@ ApplicationBuilder& ApplicationBuilder::permissions(std::shared_ptr<PermissionHa
 
 ApplicationBuilder& ApplicationBuilder::session_cookies(std::shared_ptr<SessionCookieKeeper> keeper) {
   parts_.session_cookies = std::move(keeper);
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::system_tray(bool shown) {
+  parts_.system_tray = shown;
   return *this;
 }
 

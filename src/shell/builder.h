@@ -32,6 +32,7 @@ class WindowBuilder {
   WindowBuilder& inner_size(double width, double height);
   WindowBuilder& disable_file_drop_handler();
   WindowBuilder& initialization_script(std::string script);
+  WindowBuilder& link_rules(LinkRules rules);
   WindowBuilder& title_bar_transparent(bool transparent);
 
   // Creates the native window and its web view. Main thread only.
@@ -83,6 +84,9 @@ struct ApplicationParts {
   std::function<void(App&)> activate_handler;
   std::shared_ptr<PermissionHandler> permission_handler;  // none: every request is denied
   std::shared_ptr<SessionCookieKeeper> session_cookies;   // none: session cookies end with the session
+  // An icon in the desktop's tray where it has one; closing the main window
+  // then hides it there.
+  bool system_tray = false;
 };
 
 // What the shell is run with: the settings it reads itself.
@@ -109,6 +113,7 @@ class ApplicationBuilder {
   ApplicationBuilder& on_activate(std::function<void(App&)> handler);
   ApplicationBuilder& permissions(std::shared_ptr<PermissionHandler> handler);
   ApplicationBuilder& session_cookies(std::shared_ptr<SessionCookieKeeper> keeper);
+  ApplicationBuilder& system_tray(bool shown);
 
   // What was registered, for a shell implementation's run function.
   ApplicationParts build() &&;

@@ -13,6 +13,7 @@
 
 #include "base/cookie.h"
 #include "base/result.h"
+#include "shell/link_rules.h"
 #include "shell/permission.h"
 #include "shell/transfer.h"
 
@@ -49,7 +50,8 @@ struct WindowSettings {
   double height = 600;
   bool file_drop_handling = true;
   std::vector<std::string> initialization_scripts;  // run in this order
-  bool title_bar_transparent = false;               // macOS only
+  LinkRules link_rules;
+  bool title_bar_transparent = false;  // macOS only
 };
 
 // What a request made on the page's behalf carries: the web view's user agent
@@ -70,6 +72,10 @@ class Window {
   // thread; scripts run on the main thread in the order they were handed over.
   // Fails when the window is gone or the shell is shutting down.
   virtual Result<void> evaluate_script(std::string script) = 0;
+  // Like evaluate_script; `failed` runs on the main thread when the page
+  // could not run the script (it threw, or there was no document), and only
+  // while the window lives.
+  virtual Result<void> evaluate_script_or(std::string script, std::function<void()> failed) = 0;
 
   virtual Result<void> show() = 0;
   virtual Result<void> focus() = 0;
@@ -90,7 +96,9 @@ class Window {
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
 
   // Reads the web view's session and hands it to `done` on the main thread,
-  // or the reason it cannot be read. Any thread; does not wait.
+  // or the reason it cannot be read: the cookies a request the page's site
+  // starts may carry (its own, and other sites' SameSite=None ones). Any
+  // thread; does not wait.
   virtual void site_session(std::function<void(Result<SiteSession>)> done) = 0;
 
   // Lists a transfer called `name` in the window's transfer indicator until

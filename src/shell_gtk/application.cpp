@@ -7,6 +7,7 @@
 
 #include "base/callback_guard.h"
 #include "base/user_dirs.h"
+#include "shell_gtk/activation.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/exit_signals.h"
 #include "shell_gtk/paths.h"
@@ -15,6 +16,11 @@
 
 namespace hv::shell::gtk {
 namespace {
+
+// The session bus the single-instance registration connected to, or null.
+GDBusConnection* session_bus(GApplication* registered) {
+  return registered ? g_application_get_dbus_connection(registered) : nullptr;
+}
 
 // How long the main loop keeps running after the windows are gone, so that
 // WebKit writes cookies and local storage it still holds.
@@ -43,13 +49,21 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
                                                                         ? WebsiteData::Ephemeral
                                                                         : WebsiteData::Persistent)),
       web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)),
-      notifications_(context_.settings.product_name.value_or(context_.settings.identifier)) {
+      notifications_(context_.settings.product_name.value_or(context_.settings.identifier)),
+      color_scheme_(session_bus(registered_.get())),
+      launcher_(session_bus(registered_.get()), context_.application_id),
+      launch_token_(take_launch_token()) {
   set_default_window_icon();
   if (registered_) g_signal_connect(registered_.get(), "activate", G_CALLBACK(activate_cb), this);
   if (parts_.permission_handler)
     initialize_notification_permissions(web_context_.get(), parts_.permission_handler);
   if (parts_.session_cookies && !context_.ephemeral_website_data)
     kept_cookies_.emplace(web_context_.get(), parts_.session_cookies);
+  if (parts_.system_tray) {
+    tray_ = std::make_unique<Tray>(session_bus(registered_.get()), context_.application_id,
+                                   context_.settings.product_name.value_or(context_.settings.identifier),
+                                   Tray::Actions{[this] { return first_window(); }, [this] { exit(); }});
+  }
 }
 
 Application::~Application() {
@@ -129,6 +143,9 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   if (!spell_checking_) {
     g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(first_load_changed_cb), this);
   }
+  launcher_.follow_title(window->gtk_window());
+  if (tray_) tray_->follow_window(window->gtk_window());
+  present_with_launch_token(window->gtk_window(), std::exchange(launch_token_, {}));
   {
     std::lock_guard lock(mutex_);
     windows_.emplace(window->label(), window);
@@ -148,6 +165,7 @@ WindowDescription Application::describe_window(WindowSettings settings, std::str
                    [this](WebWindow& window) { web_process_crashed(window); }},
       .command =
           [this](CommandCall call) {
+            if (call.name == kSetAppBadgeCommand) return launcher_.set_badge(std::move(call));
             if (parts_.command_handler) return parts_.command_handler(*this, std::move(call));
             call.reply("command " + call.name + " not found");
           },
@@ -168,12 +186,27 @@ WindowDescription Application::describe_window(WindowSettings settings, std::str
   return description;
 }
 
+GtkWindow* Application::first_window() {
+  std::lock_guard lock(mutex_);
+  return windows_.empty() ? nullptr : windows_.begin()->second->gtk_window();
+}
+
 void Application::exit() {
   // Any thread may ask; the loop is left on the main thread.
   g_idle_add(quit_cb, nullptr);
 }
 
 gboolean Application::quit_cb(gpointer) {
+  // A dialog of the program (printing, choosing a file) may run a loop of its
+  // own, which would hold the quit until the user closed it: they are closed
+  // as if dismissed.
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) g_object_ref(item->data);
+  for (GList* item = toplevels; item; item = item->next) {
+    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
+  }
+  g_list_free_full(toplevels, g_object_unref);
   if (gtk_main_level() > 0) gtk_main_quit();
   return G_SOURCE_REMOVE;
 }
@@ -181,6 +214,12 @@ gboolean Application::quit_cb(gpointer) {
 bool Application::close_requested(WebWindow& window) {
   for (auto& add_on : parts_.add_ons) {
     if (add_on.close_requested) add_on.close_requested(window);
+  }
+  // With the icon in the tray, closing hides the window there; the tray and
+  // another launch bring it back.
+  if (tray_ && tray_->shown()) {
+    gtk_widget_hide(GTK_WIDGET(window.gtk_window()));
+    return true;
   }
   WindowEvent event{WindowEventKind::CloseRequested, window};
   if (parts_.window_event_handler) parts_.window_event_handler(event);

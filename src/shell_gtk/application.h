@@ -13,9 +13,12 @@
 
 #include "shell/app.h"
 #include "shell/builder.h"
+#include "shell_gtk/color_scheme.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/kept_cookies.h"
+#include "shell_gtk/launcher.h"
 #include "shell_gtk/notifications.h"
+#include "shell_gtk/tray.h"
 #include "shell_gtk/web_downloads.h"
 #include "shell_gtk/web_window.h"
 
@@ -50,6 +53,7 @@ class Application : public App {
   static void first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   WindowDescription describe_window(WindowSettings settings, std::string start_address);
+  GtkWindow* first_window();
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
   void web_process_crashed(WebWindow& window);
@@ -62,8 +66,12 @@ class Application : public App {
   std::optional<KeptCookies> kept_cookies_;  // none without a keeper or with website data in memory only
   WebDownloads web_downloads_;
   DesktopNotifications notifications_;
+  DesktopColorScheme color_scheme_;
+  Launcher launcher_;
+  std::unique_ptr<Tray> tray_;  // when the program shows a tray icon
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+  std::string launch_token_;     // for the first window
   bool running_ = false;         // main thread only
   bool spell_checking_ = false;  // main thread only
 };

@@ -57,11 +57,18 @@ class Reply {
   bool answered_ = false;
 };
 
+// The whole string, NUL characters included: a check of it must see what
+// the page sent, not what comes before its first NUL.
 std::string string_property(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return {};
-  GMallocPtr<char> text(jsc_value_to_string(value.get()));
-  return text ? text.get() : "";
+  GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data ? data : "", size);
+  g_bytes_unref(bytes);
+  return text;
 }
 
 bool boolean_property(JSCValue* object, const char* name) {
@@ -86,11 +93,15 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, std::string label,
 
   const auto relay = script("bridge_relay.js");
   const auto shim = script("bridge_shim.js");
+  const auto badge = script("app_badge.js");
   WebKitUserScript* scripts[] = {
       webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorldName,
                                        allow_list.data(), nullptr),
       webkit_user_script_new(shim.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr),
+      // navigator.setAppBadge and clearAppBadge, sent over the bridge above.
+      webkit_user_script_new(badge.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr),
   };
   for (auto* user_script : scripts) {

@@ -26,6 +26,15 @@ bool opens_another_window(WebKitContextMenuAction action) {
   }
 }
 
+// A link is saved when it names something on the web, or data the page
+// carries; a file: link would copy the user's own files into Downloads.
+bool saved_as_link(const char* uri) {
+  GMallocPtr<char> scheme(g_uri_parse_scheme(uri));
+  return scheme &&
+         (g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0 ||
+          g_ascii_strcasecmp(scheme.get(), "data") == 0);
+}
+
 void open_in_browser_cb(GSimpleAction*, GVariant* target, gpointer) {
   guard_callback("opening a link in the browser", [&] {
     open_outside(g_variant_get_string(target, nullptr), [](Result<void> done) {
@@ -65,7 +74,8 @@ bool replace(WebKitWebView* view, WebKitHitTestResult* hit, WebKitContextMenuAct
     return true;
   }
   if (action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK) {
-    if (const char* link = webkit_hit_test_result_get_link_uri(hit)) {
+    const char* link = webkit_hit_test_result_get_link_uri(hit);
+    if (link && saved_as_link(link)) {
       out.push_back(uri_item(view, "save-link", kSaveLink, link, G_CALLBACK(save_cb)));
     }
     return true;

@@ -24,6 +24,7 @@ ErrorView::ErrorView(WebKitWebView* view, GtkWidget* page, std::function<void()>
   }
   g_signal_connect(reload_button_, "clicked", G_CALLBACK(reload_clicked_cb), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(terminated_cb), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
 }
 
 ErrorView::~ErrorView() {
@@ -39,18 +40,28 @@ void ErrorView::show(const std::string& message) {
 }
 
 void ErrorView::reload() {
-  if (shown()) {
-    gtk_widget_hide(box_);
-    gtk_widget_show(page_);
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
-  }
+  hide();
   webkit_web_view_reload(view_);
+}
+
+void ErrorView::hide() {
+  if (!shown()) return;
+  gtk_widget_hide(box_);
+  gtk_widget_show(page_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 void ErrorView::terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   // An end the program asked for is no crash.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   guard_callback("answering a crashed page", [&] { static_cast<ErrorView*>(self)->crashed_(); });
+}
+
+void ErrorView::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // Whatever brought a page back (going back or forward, a load the page
+  // scripts asked for), the view shows it.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  guard_callback("showing a new page", [&] { static_cast<ErrorView*>(self)->hide(); });
 }
 
 void ErrorView::reload_clicked_cb(GtkButton*, gpointer self) {

@@ -2,7 +2,7 @@
 
 // The page's failure: the watch on its web process, which tells the window
 // when it ended abnormally, and the view with a message and a Reload button
-// that the window shows in the page's place.
+// that the window shows in the page's place until the next page commits.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -28,11 +28,14 @@ class ErrorView {
   void show(const std::string& message);
   // Shows the page again, if this view hid it, and reloads it.
   void reload();
+  // Shows the page again, if this view hid it.
+  void hide();
 
   bool shown() const { return gtk_widget_get_visible(box_) != FALSE; }
 
  private:
   static void terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void reload_clicked_cb(GtkButton* button, gpointer self);
 
   WebKitWebView* view_;

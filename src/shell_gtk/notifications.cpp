@@ -2,12 +2,16 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/callback_guard.h"
+#include "base/utf8.h"
 #include "base/warn.h"
+#include "shell_gtk/activation.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -17,11 +21,25 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 // The size of the product icon sent along; servers scale it to their own.
 constexpr int kIconSize = 128;
+// At most this many of the program's notifications stay on the desktop; a
+// newer one closes the oldest, so that a page flooding the desktop costs no
+// more than a few.
+constexpr std::size_t kLiveLimit = 8;
+// Longer texts are cut: a desktop notification shows a line of title and a
+// few lines of body, and the bus need not carry a page's megabytes.
+constexpr std::size_t kTitleLimit = 200;
+constexpr std::size_t kBodyLimit = 1000;
+
+std::string cut(const char* text, std::size_t limit) {
+  std::string_view whole = text ? text : "";
+  if (whole.size() <= limit) return std::string(whole);
+  return std::string(utf8_cut(whole, limit)) + "\u2026";
+}
 
 bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
 // The product icon as the "image-data" hint wants it: the window icon set at
-// start-up, so there is no icon file to install.
+// start-up, so there is no icon file to install. Floating, or null.
 GVariant* product_icon() {
   GList* icons = gtk_window_get_default_icon_list();
   GdkPixbuf* chosen = nullptr;
@@ -54,19 +72,33 @@ DesktopNotifications::DesktopNotifications(std::string app_name)
 
 DesktopNotifications::~DesktopNotifications() {
   g_cancellable_cancel(cancellable_.get());
+  if (icon_) g_variant_unref(icon_);
   if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
   for (auto& [key, shown] : shown_) g_signal_handlers_disconnect_by_data(shown.notification.get(), this);
 }
 
 void DesktopNotifications::show(WebKitNotification* notification, std::function<void()> present) {
+  if (shown_.size() >= kLiveLimit) close_oldest();
   const auto key = next_key_++;
   g_signal_connect(notification, "closed", G_CALLBACK(page_closed_cb), this);
   shown_.emplace(key, Shown{retain(notification), std::move(present)});
-  if (bus_) return send(key);
-  waiting_for_bus_.push_back(key);
+  unsent_.push_back(key);
+  if (ready_) return send_next();
   if (connecting_) return;
   connecting_ = true;
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), bus_ready_cb, this);
+}
+
+void DesktopNotifications::close_oldest() {
+  auto oldest = shown_.begin();
+  auto notification = std::move(oldest->second.notification);
+  const auto server_id = oldest->second.server_id;
+  std::erase(unsent_, oldest->first);
+  shown_.erase(oldest);
+  g_signal_handlers_disconnect_by_data(notification.get(), this);
+  if (server_id != 0) close_on_server(server_id);
+  // The page hears onclose, as when the user dismisses it.
+  webkit_notification_close(notification.get());
 }
 
 void DesktopNotifications::bus_ready_cb(GObject*, GAsyncResult* result, gpointer self) {
@@ -75,30 +107,59 @@ void DesktopNotifications::bus_ready_cb(GObject*, GAsyncResult* result, gpointer
   if (cancelled(error)) return;
   guard_callback("connecting to the session bus", [&] {
     auto& notifications = *static_cast<DesktopNotifications*>(self);
-    notifications.connecting_ = false;
-    auto waiting = std::move(notifications.waiting_for_bus_);
-    notifications.waiting_for_bus_.clear();
     if (!bus) {
+      notifications.connecting_ = false;
       warn(std::string("notifications cannot be shown, no session bus: ") + error->message);
-      for (auto key : waiting) {
-        auto found = notifications.shown_.find(key);
-        if (found == notifications.shown_.end()) continue;
-        g_signal_handlers_disconnect_by_data(found->second.notification.get(), self);
-        notifications.shown_.erase(found);
-      }
+      notifications.drop_unsent();
       return;
     }
     notifications.bus_.reset(bus);
     notifications.subscription_ =
         g_dbus_connection_signal_subscribe(bus, kBusName, kInterface, nullptr, kPath, nullptr,
                                            G_DBUS_SIGNAL_FLAGS_NONE, signal_cb, self, nullptr);
-    for (auto key : waiting) notifications.send(key);
+    g_dbus_connection_call(bus, kBusName, kPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                           notifications.cancellable_.get(), capabilities_cb, self);
   });
 }
 
-void DesktopNotifications::send(std::uint64_t key) {
+void DesktopNotifications::capabilities_cb(GObject* source, GAsyncResult* result, gpointer self) {
+  g_autoptr(GError) error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (cancelled(error)) return;
+  guard_callback("asking the notification server what it shows", [&] {
+    auto& notifications = *static_cast<DesktopNotifications*>(self);
+    notifications.connecting_ = false;
+    // A server that does not say is taken to read markup: the body is escaped.
+    if (reply) {
+      g_autofree const char** capabilities = nullptr;
+      g_variant_get(reply, "(^a&s)", &capabilities);
+      notifications.body_markup_ = g_strv_contains(capabilities, "body-markup");
+      g_variant_unref(reply);
+    }
+    notifications.ready_ = true;
+    notifications.send_next();
+  });
+}
+
+void DesktopNotifications::drop_unsent() {
+  for (auto key : unsent_) {
+    auto found = shown_.find(key);
+    if (found == shown_.end()) continue;
+    g_signal_handlers_disconnect_by_data(found->second.notification.get(), this);
+    shown_.erase(found);
+  }
+  unsent_.clear();
+}
+
+// One call at a time: a flood waits here, bounded by the live limit, instead
+// of piling up on the bus.
+void DesktopNotifications::send_next() {
+  if (sending_ || unsent_.empty()) return;
+  const auto key = unsent_.front();
+  unsent_.pop_front();
   auto found = shown_.find(key);
-  if (found == shown_.end()) return;
+  if (found == shown_.end()) return send_next();
   WebKitNotification* notification = found->second.notification.get();
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
@@ -107,11 +168,20 @@ void DesktopNotifications::send(std::uint64_t key) {
   g_variant_builder_add(&actions, "s", "Open");
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  if (GVariant* icon = product_icon()) g_variant_builder_add(&hints, "{sv}", "image-data", icon);
-  const char* body = webkit_notification_get_body(notification);
-  GVariant* parameters =
-      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0U, "", webkit_notification_get_title(notification),
-                    body ? body : "", &actions, &hints, -1);
+  // Made once and shared by every call.
+  if (!icon_ && (icon_ = product_icon())) g_variant_ref_sink(icon_);
+  if (icon_) g_variant_builder_add(&hints, "{sv}", "image-data", icon_);
+  const auto title = cut(webkit_notification_get_title(notification), kTitleLimit);
+  auto body = cut(webkit_notification_get_body(notification), kBodyLimit);
+  // A page's text is text: where the server reads the body as markup, a
+  // link or an image of the page's must not become one.
+  if (body_markup_) {
+    GMallocPtr<char> escaped(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())));
+    body = escaped.get();
+  }
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0U, "", title.c_str(),
+                                       body.c_str(), &actions, &hints, -1);
+  sending_ = true;
   g_dbus_connection_call(bus_.get(), kBusName, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), notify_done_cb,
                          new NotifyCall{this, key});
@@ -124,6 +194,8 @@ void DesktopNotifications::notify_done_cb(GObject* source, GAsyncResult* result,
   if (cancelled(error)) return;
   guard_callback("showing a notification", [&] {
     auto& notifications = *call->self;
+    notifications.sending_ = false;
+    notifications.send_next();
     auto found = notifications.shown_.find(call->key);
     if (!reply) {
       warn(std::string("the notification server refused a notification: ") + error->message);
@@ -154,6 +226,12 @@ void DesktopNotifications::signal_cb(GDBusConnection*, const gchar*, const gchar
       auto notification = retain(found->second.notification.get());
       if (found->second.present) found->second.present();
       webkit_notification_clicked(notification.get());
+    } else if (g_strcmp0(name, "ActivationToken") == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      // Sent just before the click's ActionInvoked: the focus the click grants.
+      const char* token = nullptr;
+      g_variant_get(parameters, "(u&s)", &server_id, &token);
+      if (notifications.find_server_id(server_id) != notifications.shown_.end()) use_activation_token(token);
     } else if (g_strcmp0(name, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
       std::uint32_t reason = 0;
@@ -176,6 +254,7 @@ void DesktopNotifications::page_closed_cb(WebKitNotification* notification, gpoi
       if (found->second.notification.get() != notification) continue;
       g_signal_handlers_disconnect_by_data(notification, self);
       const auto server_id = found->second.server_id;
+      std::erase(notifications.unsent_, found->first);
       notifications.shown_.erase(found);
       if (server_id != 0) notifications.close_on_server(server_id);
       return;

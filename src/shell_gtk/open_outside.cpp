@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -14,11 +15,28 @@
 #include "shell_gtk/gobject_ptr.h"
 
 namespace hv::shell::gtk {
+namespace {
+
+// Longer addresses are no link a user meant to follow; browsers and mail
+// programs cap them too.
+constexpr std::size_t kMaxLength = 32768;
+
+// What a host may hold: a name's letters, digits and punctuation, an address
+// in brackets, and the UTF-8 of an international name; never a space, and no
+// percent escape that could stand for one.
+bool host_character(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 || std::isalnum(byte) ||
+         std::string_view("-._~!$&'()*+,;=:[]").find(c) != std::string_view::npos;
+}
+
+}  // namespace
 
 Result<std::string> outside_address(const std::string& url) {
   const auto refused = [&url](const std::string& why) {
     return Error{"refusing to open " + abbreviate(url) + " outside: " + why};
   };
+  if (url.size() > kMaxLength) return refused("the address is longer than 32768 bytes");
   for (char c : url) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
       return refused("the address holds control characters");
@@ -35,6 +53,9 @@ Result<std::string> outside_address(const std::string& url) {
   const char* host = g_uri_get_host(parsed);
   if ((scheme == "http" || scheme == "https") && (!host || *host == '\0')) {
     return refused("a web address needs a host");
+  }
+  if (host && !std::ranges::all_of(std::string_view(host), host_character)) {
+    return refused("the host holds characters no host name has");
   }
   GMallocPtr<char> normal(g_uri_to_string(parsed));
   return std::string(normal.get());

@@ -1,13 +1,25 @@
 #include "shell_gtk/page_permissions.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/callback_guard.h"
+#include "base/embedded.h"
+
+HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
 namespace hv::shell::gtk {
 namespace {
+
+constexpr const char* kActivationHandler = "lumoActivation";
+// The activation relay's own world, out of reach of page code.
+constexpr const char* kActivationWorld = "harbovane-permissions";
+// How long the user's input lets a document ask for what needs it: WebKit's
+// transient activation lasts five seconds, and a margin covers the time the
+// report takes to arrive.
+constexpr gint64 kActivationSpan = 10 * G_USEC_PER_SEC;
 
 struct OriginUnref {
   void operator()(WebKitSecurityOrigin* origin) const { webkit_security_origin_unref(origin); }
@@ -19,9 +31,7 @@ std::string origin_text(WebKitSecurityOrigin* origin) {
   return text ? text.get() : "";
 }
 
-// The origin of the document shown: WebKit does not say which frame asked,
-// and a frame of another host may ask only when the page's own markup lets
-// it (the allow attribute of its iframe).
+// The origin of the document shown.
 std::string page_origin(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri) return "";
@@ -42,6 +52,15 @@ std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
     return kinds;
   }
   return {};
+}
+
+// Kinds WebKit grants a document only while it handles the user's input.
+// WebKit keeps frames of other hosts from the other kinds unless the page's
+// own markup lets them in (the allow attribute of their iframe).
+bool needs_activation(const std::vector<PermissionKind>& kinds) {
+  return std::ranges::any_of(kinds, [](PermissionKind kind) {
+    return kind == PermissionKind::ClipboardRead || kind == PermissionKind::Notifications;
+  });
 }
 
 std::optional<PermissionKind> kind_named(const char* name) {
@@ -120,7 +139,7 @@ PagePermissions::PagePermissions(Window& window, WebKitWebView* view, WindowLayo
       view_(retain(view)),
       handler_(std::move(handler)),
       notify_(std::move(notify)),
-      prompt_(layout, GTK_WIDGET(view)) {
+      prompt_(layout, view) {
   // Camera and microphone exist for pages only with media streams on.
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
   g_signal_connect(view, "permission-request", G_CALLBACK(permission_request_cb), this);
@@ -128,9 +147,26 @@ PagePermissions::PagePermissions(Window& window, WebKitWebView* view, WindowLayo
   g_signal_connect(view, "show-notification", G_CALLBACK(show_notification_cb), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
+
+  auto* manager = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, kActivationHandler,
+                                                                       kActivationWorld);
+  g_signal_connect(manager, "script-message-received::lumoActivation", G_CALLBACK(activation_cb), this);
+  const std::string relay(*hv::shell_scripts::embedded_file("activation_relay.js"));
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kActivationWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
 }
 
-PagePermissions::~PagePermissions() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
+PagePermissions::~PagePermissions() {
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  auto* manager = webkit_web_view_get_user_content_manager(view_.get());
+  g_signal_handlers_disconnect_by_data(manager, this);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(manager, kActivationHandler,
+                                                                         kActivationWorld);
+}
 
 void PagePermissions::prompt(std::string question, std::function<void(PromptAnswer)> answer) {
   prompt_.ask(std::move(question), std::move(answer));
@@ -145,10 +181,39 @@ gboolean PagePermissions::permission_request_cb(WebKitWebView* view, WebKitPermi
     if (kinds.empty()) return FALSE;
     auto& permissions = *static_cast<PagePermissions*>(self);
     auto pending = std::make_shared<PendingRequest>(request);
+    auto origin = permissions.asking_origin(view, kinds);
     permissions.handler_->request(permissions.window_,
-                                  PermissionRequest{page_origin(view), std::move(kinds),
+                                  PermissionRequest{std::move(origin), std::move(kinds),
                                                     [pending](bool allowed) { pending->answer(allowed); }});
     return TRUE;
+  });
+}
+
+std::string PagePermissions::asking_origin(WebKitWebView* view, const std::vector<PermissionKind>& kinds) {
+  if (!needs_activation(kinds)) return page_origin(view);
+  // The document the user acted in asked; when documents of more than one
+  // origin had the user's input lately, which one asked cannot be told, and
+  // an empty origin is denied without a prompt.
+  const auto since = g_get_monotonic_time() - kActivationSpan;
+  std::erase_if(activations_, [&](const Activation& activation) { return activation.time < since; });
+  if (activations_.empty()) return "";
+  const auto& origin = activations_.back().origin;
+  const bool one = std::ranges::all_of(activations_, [&](const Activation& a) { return a.origin == origin; });
+  return one ? origin : "";
+}
+
+void PagePermissions::activation_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                    gpointer self) {
+  guard_callback("the user's input in a page", [&] {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    GMallocPtr<char> origin(jsc_value_to_string(value));
+    auto& activations = static_cast<PagePermissions*>(self)->activations_;
+    const auto now = g_get_monotonic_time();
+    std::erase_if(activations, [&](const Activation& activation) {
+      return activation.origin == origin.get() || activation.time < now - kActivationSpan;
+    });
+    activations.push_back(Activation{origin.get(), now});
   });
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 
 // The permission prompt: a bar above the web view, outside the page's reach,
-// that asks one question at a time with Deny and Allow. Deny has the focus
-// when it appears, so that typing meant for the page never grants anything;
-// Tab reaches Allow, Escape denies.
+// that asks one question at a time with Deny and Allow. Its buttons wake up
+// only after it has been on screen for a moment, so that keys typed for the
+// page never answer it; then Deny takes the focus, unless the user is typing
+// in a field of the page or the window. Tab reaches Allow, Escape denies.
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <deque>
 #include <functional>
 #include <string>
 
 #include "shell/permission.h"
+#include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/window_layout.h"
 
 namespace hv::shell::gtk {
@@ -20,7 +23,7 @@ class PermissionPrompt {
  public:
   // The bar is built and put in its place of `layout` at the first
   // question; answering gives the focus back to `view`.
-  PermissionPrompt(WindowLayout& layout, GtkWidget* view);
+  PermissionPrompt(WindowLayout& layout, WebKitWebView* view);
   // Dismisses every question still open.
   ~PermissionPrompt();
   PermissionPrompt(const PermissionPrompt&) = delete;
@@ -38,17 +41,24 @@ class PermissionPrompt {
   };
 
   static void response_cb(GtkInfoBar* bar, gint response, gpointer self);
+  static gboolean awake_cb(gpointer self);
+  static void typing_checked_cb(GObject* view, GAsyncResult* result, gpointer self);
 
   void answer_all(PromptAnswer answer);
   void show_first();
   void hide();
+  void set_awake(bool awake);
 
   WindowLayout& layout_;
-  GtkWidget* view_;
+  WebKitWebView* view_;
   GtkWidget* bar_ = nullptr;  // owned by the layout once built
   GtkWidget* label_ = nullptr;
   GtkWidget* deny_ = nullptr;
   std::deque<Question> questions_;  // the first one is on screen
+  guint awake_source_ = 0;          // while the buttons sleep
+  bool awake_ = false;
+  bool user_typing_ = true;  // until the page says otherwise
+  GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
 };
 
 }  // namespace hv::shell::gtk

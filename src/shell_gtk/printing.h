@@ -2,6 +2,8 @@
 
 // Printing the page: print() (the window's Ctrl+P) and the page's
 // window.print() open the print dialog for the current page, over the window.
+// After the user cancels a dialog, the page's window.print() does nothing
+// until the user next presses a key or button in the page.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -20,11 +22,14 @@ class Printing {
 
  private:
   static gboolean page_print_cb(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
+  static gboolean user_input_cb(GtkWidget* view, GdkEvent* event, gpointer self);
 
-  void run_dialog(WebKitPrintOperation* operation);
+  // Whether the user printed.
+  bool run_dialog(WebKitPrintOperation* operation);
 
   GtkWindow* window_;
   WebKitWebView* view_;
+  bool page_may_ask_ = true;
 };
 
 }  // namespace hv::shell::gtk

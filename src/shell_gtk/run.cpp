@@ -18,8 +18,12 @@ constexpr std::chrono::seconds kAnswerWait{5};
 }  // namespace
 
 Result<void> run(ApplicationParts parts, Context context) {
-  // The program name names WebKit's and GLib's per-application folders.
-  g_set_prgname(context.settings.identifier.c_str());
+  // GTK gives the program name to every window as its Wayland app_id (and
+  // X11 instance name): the desktop entry's name ties the window to its
+  // launcher and icon. The folders keep the bundle identifier: they are
+  // named from it explicitly (shell_gtk/paths.h).
+  g_set_prgname(
+      (context.application_id.empty() ? context.settings.identifier : context.application_id).c_str());
   Instance instance;
   if (!context.application_id.empty()) {
     // Before the display opens: a second launch only has to pass the request on.

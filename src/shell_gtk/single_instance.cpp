@@ -5,8 +5,51 @@
 #include <thread>
 #include <utility>
 
+#include "shell_gtk/activation.h"
+
 namespace hv::shell::gtk {
 namespace {
+
+// The application as the session knows it, carrying the launcher's activation
+// token from a second launch to the running instance in the request's
+// platform data, under the keys GTK's own applications use.
+constexpr const char* kActivationTokenKey = "activation-token";
+constexpr const char* kStartupIdKey = "desktop-startup-id";
+
+GApplicationClass* parent_class = nullptr;
+
+// In the second launch: its own environment's tokens go along.
+void add_platform_data(GApplication* application, GVariantBuilder* builder) {
+  parent_class->add_platform_data(application, builder);
+  if (const char* token = g_getenv(kActivationTokenVariable))
+    g_variant_builder_add(builder, "{sv}", kActivationTokenKey, g_variant_new_string(token));
+  if (const char* startup_id = g_getenv(kStartupIdVariable))
+    g_variant_builder_add(builder, "{sv}", kStartupIdKey, g_variant_new_string(startup_id));
+}
+
+// In the running instance, before the request is acted on.
+void before_emit(GApplication* application, GVariant* platform_data) {
+  parent_class->before_emit(application, platform_data);
+  const char* token = nullptr;
+  if (g_variant_lookup(platform_data, kActivationTokenKey, "&s", &token) ||
+      g_variant_lookup(platform_data, kStartupIdKey, "&s", &token)) {
+    use_activation_token(token);
+  }
+}
+
+void class_init(gpointer type, gpointer) {
+  parent_class = static_cast<GApplicationClass*>(g_type_class_peek_parent(type));
+  auto* application_class = static_cast<GApplicationClass*>(type);
+  application_class->add_platform_data = add_platform_data;
+  application_class->before_emit = before_emit;
+}
+
+GType instance_application_type() {
+  static const GType type =
+      g_type_register_static_simple(G_TYPE_APPLICATION, "HvInstanceApplication", sizeof(GApplicationClass),
+                                    class_init, sizeof(GApplication), nullptr, G_TYPE_FLAG_FINAL);
+  return type;
+}
 
 // A cancellable that a thread of its own cancels when the wait runs out before
 // the object goes: the blocking D-Bus calls cannot be timed from the main loop.
@@ -50,7 +93,9 @@ Error failure(const std::string& id, std::chrono::seconds wait, const GError* er
 }  // namespace
 
 Result<Instance> claim_instance(const std::string& id, std::chrono::seconds answer_wait) {
-  GObjectPtr<GApplication> application(g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  GObjectPtr<GApplication> application(
+      G_APPLICATION(g_object_new(instance_application_type(), "application-id", id.c_str(), "flags",
+                                 G_APPLICATION_DEFAULT_FLAGS, nullptr)));
   {
     Deadline deadline(answer_wait);
     g_autoptr(GError) error = nullptr;

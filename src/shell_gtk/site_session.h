@@ -1,7 +1,8 @@
 #pragma once
 
 // What a request made on a page's behalf carries: the web view's user agent
-// and the cookies its web context holds.
+// and the cookies its web context holds for the page's site, with other
+// sites' cookies only where they are marked SameSite=None.
 
 #include <webkit2/webkit2.h>
 

@@ -53,12 +53,15 @@ std::string progress_text(std::uint64_t received, std::uint64_t total) {
 TransferPanel::TransferPanel() : panel_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)) {
   gtk_widget_set_name(panel_, "transfers");
   gtk_widget_set_halign(panel_, GTK_ALIGN_END);
-  gtk_widget_set_valign(panel_, GTK_ALIGN_END);
+  gtk_widget_set_margin_top(panel_, kMargin / 2);
   gtk_widget_set_margin_end(panel_, kMargin);
   gtk_widget_set_margin_bottom(panel_, kMargin);
-  // The on-screen-display look of GTK's themes keeps the panel readable over any page.
   gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "osd");
   gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "app-notification");
+  more_ = gtk_label_new(nullptr);
+  gtk_widget_set_name(more_, "transfers-more");
+  gtk_label_set_xalign(GTK_LABEL(more_), 0);
+  gtk_box_pack_end(GTK_BOX(panel_), more_, FALSE, FALSE, 0);
 }
 
 TransferPanel::~TransferPanel() {
@@ -85,9 +88,20 @@ bool TransferPanel::redraw() {
     if (row.box) gtk_widget_destroy(row.box);
     return true;
   });
+  // A few rows at most: more would grow past the window and put the
+  // running ones out of reach; the others are counted below them.
+  std::size_t shown = 0;
+  std::size_t waiting = 0;
   for (auto& row : rows_) {
-    if (!row.box && now - row.state->since >= kShowAfter) show_row(row);
-    if (!row.box) continue;
+    if (!row.box) {
+      if (now - row.state->since < kShowAfter) continue;
+      if (shown == kMaxRows) {
+        ++waiting;
+        continue;
+      }
+      show_row(row);
+    }
+    ++shown;
     const auto received = row.state->received.load(std::memory_order_relaxed);
     const auto total = row.state->total.load(std::memory_order_relaxed);
     auto* bar = GTK_PROGRESS_BAR(row.progress);
@@ -99,8 +113,9 @@ bool TransferPanel::redraw() {
     }
     gtk_progress_bar_set_text(bar, progress_text(received, total).c_str());
   }
-  const bool any_shown = std::ranges::any_of(rows_, [](const Row& row) { return row.box != nullptr; });
-  gtk_widget_set_visible(panel_, any_shown);
+  if (waiting > 0) gtk_label_set_text(GTK_LABEL(more_), ("and " + std::to_string(waiting) + " more").c_str());
+  gtk_widget_set_visible(more_, waiting > 0);
+  gtk_widget_set_visible(panel_, shown > 0);
   return !rows_.empty();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// The window's transfer indicator: a small native panel over the bottom right
-// of the web view that lists the running transfers, each with its name, its
-// progress (percent, or bytes when the size is unknown) and a Cancel button.
-// A transfer is listed once it has run for about a second and leaves the list
-// when it ends; the panel hides while the list is empty.
+// The window's transfer indicator: a small native panel at the bottom right,
+// under the web view, that lists the running transfers, each with its name,
+// its progress (percent, or bytes when the size is unknown) and a Cancel
+// button. It takes its own room, so that it covers nothing of the page, the
+// page's notices in its corner least of all. A transfer is listed once it has
+// run for about a second and leaves the list when it ends; a few are listed
+// at most, the others counted ("and 3 more"). The panel redraws four times a
+// second and hides while the list is empty.
 
 #include <gtk/gtk.h>
 
@@ -48,9 +51,10 @@ class TransferPanel {
  public:
   static constexpr std::chrono::milliseconds kShowAfter{1000};
   static constexpr guint kRedrawMilliseconds = 250;
+  static constexpr std::size_t kMaxRows = 5;
 
   // The panel is hidden until a transfer has run for kShowAfter; the
-  // window's layout puts widget() over the page.
+  // window's layout puts widget() below the page.
   TransferPanel();
   ~TransferPanel();
   TransferPanel(const TransferPanel&) = delete;
@@ -78,6 +82,7 @@ class TransferPanel {
   void show_row(Row& row);
 
   GtkWidget* panel_;  // owned by the window's layout
+  GtkWidget* more_;   // the count of rows not listed; owned by panel_
   std::vector<Row> rows_;
   guint redraw_source_ = 0;
 };

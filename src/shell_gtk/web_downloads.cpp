@@ -80,10 +80,35 @@ namespace {
 
 using Transfer = WebDownloads::Transfer;
 
+// The name WebKit suggests for a data: address without a name of its own
+// (no download attribute) is the address's tail, "plain;base64,aGVsbG8="
+// and perhaps an extension; such a download is called "download" with its
+// type's extension instead.
+std::string suggested_name(WebKitDownload* download, const char* suggested) {
+  std::string name = suggested ? suggested : "";
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const std::string_view uri = request ? webkit_uri_request_get_uri(request) : "";
+  if (g_ascii_strncasecmp(uri.data(), "data:", 5) != 0) return name;
+  const auto tail = uri.substr(std::min(uri.size(), std::max<std::size_t>(uri.rfind('/') + 1, 5)));
+  if (!name.empty() && name != tail && !name.starts_with(std::string(tail) + '.')) return name;
+  static constexpr std::pair<std::string_view, std::string_view> kExtensions[] = {
+      {"text/plain", ".txt"},        {"text/html", ".html"},      {"text/csv", ".csv"},
+      {"application/json", ".json"}, {"application/pdf", ".pdf"}, {"image/png", ".png"},
+      {"image/jpeg", ".jpg"},        {"image/gif", ".gif"},       {"image/svg+xml", ".svg"},
+      {"image/webp", ".webp"},
+  };
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const char* type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+  for (const auto& [known, extension] : kExtensions) {
+    if (type && known == type) return "download" + std::string(extension);
+  }
+  return "download";
+}
+
 gboolean decide_destination_cb(WebKitDownload* download, const char* suggested, gpointer data) {
   auto& transfer = *static_cast<Transfer*>(data);
   guard_callback("choosing a download's destination", [&] {
-    auto destination = transfer.download->destination(suggested ? suggested : "");
+    auto destination = transfer.download->destination(suggested_name(download, suggested));
     if (!destination) return transfer.cancel(destination.error().message);
     // The program's destination is a fresh name; WebKit must not replace
     // anything should it be taken after all.

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "base/callback_guard.h"
 #include "base/fatal.h"
 #include "shell/window_title.h"
+#include "shell_gtk/attention.h"
 #include "shell_gtk/context_menu.h"
 #include "shell_gtk/main_thread.h"
 #include "shell_gtk/menu_bar.h"
@@ -47,6 +49,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   layout_.put(Place::ErrorView, error_view_->widget());
   apply_settings();
   install_context_menu(view_.get());
+  navigation_policy_ = std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules);
   g_signal_connect(gtk_window(), "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(gtk_window(), "destroy", G_CALLBACK(destroy_cb), this);
   g_signal_connect(gtk_window(), "window-state-event", G_CALLBACK(window_state_event_cb), this);
@@ -112,6 +115,8 @@ void WebWindow::install_permissions(WindowPermissions permissions) {
       if (auto window = weak.lock()) (void)window->focus();
     });
   };
+  // Before the permissions' own handler, which ends the notification's signal.
+  ask_attention_on_notifications(view_.get(), gtk_window());
   permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), layout_,
                                                    std::move(permissions.handler), std::move(notify));
 }
@@ -210,6 +215,7 @@ void WebWindow::release() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
+  navigation_policy_.reset();
   keys_.reset();
   transfer_panel_.reset();
   printing_.reset();
@@ -298,15 +304,34 @@ gboolean WebWindow::button_release_cb(GtkWidget*, GdkEventButton* event, gpointe
 }
 
 Result<void> WebWindow::evaluate_script(std::string script) {
+  return evaluate_script_or(std::move(script), nullptr);
+}
+
+Result<void> WebWindow::evaluate_script_or(std::string script, std::function<void()> failed) {
   if (gone_) return gone();
+  // A script that throws would reach the page's own error handler (sites
+  // report those); caught in place, it only tells whether it ran.
+  if (failed) script = "(() => { try { " + script + "\n; return true; } catch (_) { return false; } })()";
+  using Failed = std::function<void()>;
   // Posted tasks run in the order they were posted, so scripts keep the order
   // in which they were handed over, whatever thread sent them.
-  post_to_main([weak = weak_from_this(), script = std::move(script)] {
-    if (auto window = weak.lock(); window && window->view_) {
-      webkit_web_view_evaluate_javascript(window->view_.get(), script.c_str(),
-                                          static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
-    }
+  post_to_main([weak = weak_from_this(), script = std::move(script), failed = std::move(failed)]() mutable {
+    auto window = weak.lock();
+    if (!window || !window->view_) return;
+    webkit_web_view_evaluate_javascript(
+        window->view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::pair<std::weak_ptr<WebWindow>, Failed>> pending(
+              static_cast<std::pair<std::weak_ptr<WebWindow>, Failed>*>(data));
+          guard_callback("a script's outcome", [&] {
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            const bool ran = value && !(jsc_value_is_boolean(value) && !jsc_value_to_boolean(value));
+            if (!ran && pending->second && pending->first.lock()) pending->second();
+          });
+        },
+        new std::pair<std::weak_ptr<WebWindow>, Failed>(weak, std::move(failed)));
   });
   return {};
 }

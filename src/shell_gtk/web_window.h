@@ -22,6 +22,7 @@
 #include "shell_gtk/error_view.h"
 #include "shell_gtk/find_bar.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/navigation_policy.h"
 #include "shell_gtk/notice_bar.h"
 #include "shell_gtk/notifications.h"
 #include "shell_gtk/page_permissions.h"
@@ -105,11 +106,12 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   FindBar& find_bar() { return *find_bar_; }
   ErrorView& error_view() { return *error_view_; }
   NoticeBar& notice_bar() { return *notice_bar_; }
-  // The transfer panel over the web view; null once the window is gone.
+  // The transfer panel below the web view; null once the window is gone.
   TransferPanel* transfer_panel() const { return transfer_panel_.get(); }
 
   const std::string& label() const override { return settings_.label; }
   Result<void> evaluate_script(std::string script) override;
+  Result<void> evaluate_script_or(std::string script, std::function<void()> failed) override;
   Result<void> show() override;
   Result<void> focus() override;
   Result<void> minimize() override;
@@ -193,6 +195,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<WindowKeys> keys_;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<PagePermissions> permissions_;
+  std::unique_ptr<NavigationPolicy> navigation_policy_;
   ButtonPress last_press_;
   std::string start_uri_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title

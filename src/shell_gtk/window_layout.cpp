@@ -24,7 +24,6 @@ WindowLayout::WindowLayout(GtkWindow* window, GtkWidget* view)
 void WindowLayout::put(Place place, GtkWidget* widget) {
   if (place == Place::Page || placed_[index(place)]) fatal("a place of the window's layout is taken twice");
   placed_[index(place)] = widget;
-  if (place == Place::TransferPanel) return gtk_overlay_add_overlay(GTK_OVERLAY(page_), widget);
   const bool fills = place == Place::ErrorView;
   gtk_box_pack_start(GTK_BOX(column_), widget, fills, fills, 0);
   // Below every place above it that is filled already.

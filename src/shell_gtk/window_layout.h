@@ -2,8 +2,8 @@
 
 // The window's column, laid out here and nowhere else. Top to bottom: the
 // menu bar, the permission prompt, the find bar, the notice bar, then the
-// page, with the error view in its place while it is shown and the transfer
-// panel floating over its bottom right. A part built late (the prompt at the
+// page (the error view in its place while it is shown), then the transfer
+// panel, so that neither covers the page's own notices. A part built late (the prompt at the
 // first question, the find bar at the first search) still lands in its place.
 
 #include <gtk/gtk.h>
@@ -26,7 +26,7 @@ class WindowLayout {
   // column owns it from now on. Its visibility is left as it is.
   void put(Place place, GtkWidget* widget);
 
-  // What stands in the page's place: the view and what floats over it.
+  // The bin holding the view in the page's place.
   GtkWidget* page() const { return page_; }
 
  private:

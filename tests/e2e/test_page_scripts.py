@@ -14,9 +14,6 @@ import harness
 PDF_BYTES = (harness.FIXTURES / "page_scripts" / "files" / "report.pdf").read_bytes()
 STARTED = "Start downloading~"
 SAVED = "Download successful, saved to download directory~"
-TOAST_STYLE = ("max-width:60%;min-width: 80px;padding:0 12px;height: 32px;color: rgb(255, 255, 255);"
-               "line-height: 32px;text-align: center;border-radius: 8px;position: fixed; bottom:24px;"
-               "right: 28px;z-index: 999999;background: rgba(0, 0, 0,.8);font-size: 13px;")
 
 
 def style_rules_in(css):
@@ -58,7 +55,7 @@ DECLARING_PAGE = """<!doctype html>
     report({key}, {{
       ran: window.pageValue,
       globals,
-      toast: [...document.body.children].some((element) => element.style.zIndex === '999999'),
+      toast: Boolean(document.querySelector('#lumo-toasts > .lumo-toast')),
       zoom: document.documentElement.style.zoom,
       blobRecorded: window.blobToUrlCaches.get(url) instanceof Blob,
       strip: Boolean(document.getElementById('pack-top-dom')),
@@ -119,18 +116,21 @@ class PageScriptsTest(harness.E2ETestCase):
     def test_bundle_in_the_sites_documents_and_in_a_document_of_another_host(self):
         program, _, loaded = self.start()
         # Every rule of the site stylesheet survives the browser's parser (it
-        # drops a rule with a selector it cannot read), and the hiding rule hides.
+        # drops a rule with a selector it cannot read), and the hiding rule
+        # hides; the stylesheets are adopted, not elements of the page.
         common = {"showUrlModal": "function", "lumoToast": "function", "handleShortcut": "function", "modal": True,
-                  "contentStylesheet": True, "contentRules": CONTENT_RULES, "topPaddingStylesheet": False,
+                  "modalHidden": True, "contentRules": CONTENT_RULES, "topPaddingStylesheet": False,
                   "langHidden": True, "zoom": "", "stored": None}
         self.assertEqual(loaded, {**loaded, **common, "path": "/index.html", "bridge": "object", "blobRegister": True,
-                                  "createElementWrapped": True, "strip": {"lastChild": True, "height": 0}})
+                                  "createElementWrapped": True, "strip": {"lastChild": True, "height": 0},
+                                  "styleElements": 1})
         # The frame's host has no page bridge: the event script installs nothing
         # there, while the dialog, the toast and the stylesheets still work.
         frame = self.site.wait_report("frame-loaded-1")
         self.assertEqual(frame, {**frame, **common, "path": "/frame.html", "bridge": "undefined",
-                                 "blobRegister": False, "createElementWrapped": False, "strip": None})
-        self.assertEqual(self.site.wait_report("frame-toast-1")["html"], "frame notice")
+                                 "blobRegister": False, "createElementWrapped": False, "strip": None,
+                                 "styleElements": 0})
+        self.assertEqual(self.site.wait_report("frame-toast-1")["text"], "frame notice")
         self.assertEqual(self.site.wait_report("frame-toast-removed-1"), "frame notice")
         self.assertEqual(program.stop(), 0)
 
@@ -163,8 +163,8 @@ class PageScriptsTest(harness.E2ETestCase):
 
     def test_transparent_title_bar_moves_nothing_off_a_mac(self):
         program, _, loaded = self.start(name="harbovane_e2e_transparent")
-        self.assertEqual((loaded["contentStylesheet"], loaded["topPaddingStylesheet"], loaded["strip"]),
-                         (True, False, {"lastChild": True, "height": 0}))
+        self.assertEqual((loaded["langHidden"], loaded["topPaddingStylesheet"], loaded["strip"]["height"]),
+                         (True, False, 0))
         self.assertEqual(program.stop(), 0)
 
     def test_zoom_shortcuts_and_the_zoom_kept_through_a_reload(self):
@@ -253,10 +253,12 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual(self.site.wait_report("modal-1"), {"display": "block", "focus": "lumoUrlInput", "value": ""})
         self.assertEqual(program.stop(), 0)
 
-    def test_toast_shows_markup_fades_and_is_removed(self):
+    def test_toast_shows_its_message_as_text_fades_and_is_removed(self):
         program, window, loaded = self.start()
         self.click(window, loaded, "toast")
-        self.assertEqual(self.site.wait_report("toast-1"), {"html": "<b>bold</b> notice", "style": TOAST_STYLE})
+        self.assertEqual(self.site.wait_report("toast-1"),
+                         {"html": "&lt;b&gt;bold&lt;/b&gt; notice", "text": "<b>bold</b> notice", "stack": "lumo-toasts",
+                          "zIndex": "999999", "position": "fixed", "height": 32})
         self.assertEqual(self.site.wait_report("toast-fading-1"),
                          {"opacity": "0", "transition": "transform 0.5s ease-in, opacity 0.5s ease-in"})
         self.assertEqual(self.site.wait_report("toast-removed-1"), "<b>bold</b> notice")
@@ -277,8 +279,8 @@ class PageScriptsTest(harness.E2ETestCase):
     def test_file_link_click_is_saved_once_and_the_page_stays(self):
         program, window, loaded = self.start()
         self.click(window, loaded, "pdf")
-        self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
-        self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+        self.assertEqual(self.site.wait_report("toast-1")["text"], STARTED)
+        self.assertEqual(self.site.wait_report("toast-2")["text"], SAVED)
         self.assertEqual(program.stop(), 0)
         self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
         self.assertEqual([path for _, path, _ in self.site.requests if path == "/index.html"], ["/index.html"])
@@ -300,21 +302,24 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual(self.site.wait_report("predicates-1"), [[is_file, name] for _, is_file, name in cases])
         self.assertEqual(program.stop(), 0)
 
-    def test_command_or_ctrl_click_saves_a_same_host_page(self):
+    def test_ctrl_click_follows_a_same_host_page_and_saves_a_file(self):
         program, window, loaded = self.start()
         self.x.activate(window)
+        self.x.move(window, *loaded["links"]["pdf"])
+        self.display.run("xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        self.assertEqual(self.site.wait_report("toast-2")["text"], SAVED)
         self.x.move(window, *loaded["links"]["plain"])
         self.display.run("xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl")
-        self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+        self.assertEqual(self.site.wait_report("next-loaded-1")["path"], "/next.html")
         self.assertEqual(program.stop(), 0)
-        self.assertEqual(self.downloads(), {"next.html": (harness.FIXTURES / "page_scripts" / "next.html").read_bytes()})
+        self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
 
     def test_file_link_made_by_a_script_is_saved_once_and_not_opened_outside(self):
         opened = self.use_fake_browser()
         program, window, loaded = self.start("action=wrapped-link")
         self.click(window, loaded, "wrapped")
-        self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
-        self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+        self.assertEqual(self.site.wait_report("toast-1")["text"], STARTED)
+        self.assertEqual(self.site.wait_report("toast-2")["text"], SAVED)
         self.assertEqual(program.stop(), 0)
         self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
         self.assertFalse(opened.exists())
@@ -331,8 +336,8 @@ class PageScriptsTest(harness.E2ETestCase):
                 for path in self.home.downloads.iterdir():
                     path.unlink()
                 program, _, _ = self.start(f"action={action}")
-                self.assertEqual(self.site.wait_report("toast-1")["html"], STARTED)
-                self.assertEqual(self.site.wait_report("toast-2")["html"], SAVED)
+                self.assertEqual(self.site.wait_report("toast-1")["text"], STARTED)
+                self.assertEqual(self.site.wait_report("toast-2")["text"], SAVED)
                 self.assertEqual(program.stop(), 0)
                 self.assertEqual(self.downloads(), {filename: data})
 

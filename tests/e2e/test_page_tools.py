@@ -1,10 +1,12 @@
 """What the window offers around the page, in the real program with real
-input: the print dialog from Ctrl+P and from the page, the window's keys left
-to a page that takes them, saving a link from the context menu into
-Downloads, and a page whose web process crashes."""
+input: the print dialog from Ctrl+P and from the page (also a page that asks
+again on every cancel), the window's keys left to a page that takes them,
+saving a link from the context menu into Downloads, and a page whose web
+process crashes."""
 
 import os
 import signal
+import time
 from pathlib import Path
 
 import harness
@@ -115,6 +117,21 @@ class PageToolsTest(harness.E2ETestCase):
         self.close_dialog(dialog)
         # The page's print() returns once the dialog is closed.
         self.assertIsNone(self.site.wait_report("printed"))
+        self.assertEqual(program.stop(), 0)
+
+    def test_a_page_that_prints_again_on_every_cancel_lets_the_user_go_and_quit(self):
+        program, window = self.start()
+        self.x.click(window, 60, 240)
+        self.close_dialog(self.wait_print_dialog(program))
+        # The page's next asking is ignored: no dialog, print() returns at once,
+        # and none comes a moment later either.
+        self.assertEqual(self.site.wait_report("nagged-3"), 3)
+        time.sleep(2)
+        self.assertFalse(self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Print$",
+                                          check=False).split())
+        # The user's own click asks again; quitting closes the open dialog.
+        self.x.click(window, 60, 140)
+        self.wait_print_dialog(program)
         self.assertEqual(program.stop(), 0)
 
     def test_a_page_that_takes_the_window_keys_keeps_them(self):

@@ -11,6 +11,7 @@ import json
 import os
 import re
 import subprocess
+import time
 
 import harness
 
@@ -33,6 +34,13 @@ class PermissionCase(harness.E2ETestCase):
         """Clicks the page once it is ready: WebKit lets a page ask only on the user's input."""
         self.site.wait_report("ready")
         self.x.click(window, 300, 300)
+
+    def answer_prompt(self, window, *keys):
+        """Answers the prompt with real keys once it takes them: it ignores
+        keys in its first half second on screen."""
+        self.site.wait_report("prompt-shown")
+        time.sleep(1)
+        self.x.key(window, *keys)
 
     def restart(self, program, env=None):
         self.assertEqual(program.stop(), 0)
@@ -59,8 +67,7 @@ class PromptTest(PermissionCase):
                 window = program.wait_window()
                 self.assertEqual(self.site.wait_report("start"), {"permission": "default", "query": "prompt"})
                 self.ask(window)
-                self.site.wait_report("prompt-shown")
-                self.x.key(window, *keys)
+                self.answer_prompt(window, *keys)
                 self.assertEqual(self.site.wait_report("answer"),
                                  {"result": result, "permission": result, "query": result})
 
@@ -94,9 +101,8 @@ class PromptTest(PermissionCase):
         window = program.wait_window()
         self.assertEqual(self.site.wait_report("start"), {"permission": "default", "query": "prompt"})
         self.ask(window)
-        self.site.wait_report("prompt-shown")
         # Deny has the focus, so that typing meant for the page grants nothing.
-        self.x.key(window, "Return")
+        self.answer_prompt(window, "Return")
         self.assertEqual(self.site.wait_report("answer")["result"], "denied")
         self.assertEqual(program.stop(), 0)
         self.assertIn(f"The permission file {self.permission_file()} is damaged (EOF while parsing an object "
@@ -107,17 +113,74 @@ class PromptTest(PermissionCase):
                          {"http://localhost:18081": {"notifications": "deny"}})
 
 
+# Holds the display's clipboard with a text of another program, as the
+# clipboard holds what the user copied elsewhere.
+CLIPBOARD_OWNER = """
+import sys, gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)
+print("ready", flush=True)
+Gtk.main()
+"""
+
+
+class FrameTest(PermissionCase):
+    """A frame of another host (at 127.0.0.1:18082) inside the site's page."""
+
+    def hold_clipboard(self, text):
+        owner = subprocess.Popen([DEBIAN_PYTHON, "-c", CLIPBOARD_OWNER, text], env=self.display.env,
+                                 stdout=subprocess.PIPE, text=True)
+        self.addCleanup(owner.wait, timeout=harness.DEFAULT_TIMEOUT)
+        self.addCleanup(owner.terminate)
+        self.assertEqual(owner.stdout.readline().strip(), "ready")
+
+    def test_a_frame_of_another_host_is_denied_the_clipboard_without_a_prompt(self):
+        # (what the site was allowed earlier, what a click on the site's own
+        # page reads: None when it is not tried)
+        for stored, site_reads in ((None, None), ("allow", "copied elsewhere")):
+            with self.subTest(stored=stored):
+                self.home.remove()
+                self.home = harness.Home()
+                self.site.clear()
+                site_answers = {"clipboard-read": stored, "geolocation": stored}
+                if stored:
+                    self.permission_file().parent.mkdir(parents=True)
+                    self.permission_file().write_text(json.dumps({"http://localhost:18081": site_answers}))
+                self.hold_clipboard("copied elsewhere")
+                self.serve_mode("clipboard")
+                program = self.start_program()
+                window = program.wait_window()
+                self.site.wait_report("ready")
+                # The site's answers are not the frame's (WebKit answers a frame's
+                # queries itself, and knows no clipboard-read query).
+                self.assertEqual(self.site.wait_report("frame-query"), "denied")
+                if site_reads:
+                    self.x.click(window, 600, 500)
+                    self.assertEqual(self.site.wait_report("site-read"), site_reads)
+                self.x.click(window, 200, 150)
+                self.assertEqual(self.site.wait_report("frame-read"), "NotAllowedError")
+                self.assertNotIn("prompt-shown", self.site.reports)
+                self.assertEqual(program.stop(), 0)
+                # Nothing was decided for the site on the frame's behalf.
+                file = self.permission_file()
+                self.assertEqual(json.loads(file.read_text()) if file.exists() else None,
+                                 {"http://localhost:18081": site_answers} if stored else None)
+
+
 class NotificationServer:
     """A private session bus with python3-dbusmock's notification daemon on it."""
 
-    def __init__(self):
+    def __init__(self, capabilities=None):
         output = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                                 capture_output=True, text=True, check=True, timeout=harness.DEFAULT_TIMEOUT)
         self.address, pid = output.stdout.split()
         self.bus_pid = int(pid)
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
-        self.mock = subprocess.Popen([DEBIAN_PYTHON, "-m", "dbusmock", "--template", "notification_daemon"],
-                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        parameters = ["--parameters", json.dumps({"capabilities": capabilities})] if capabilities else []
+        self.mock = subprocess.Popen([DEBIAN_PYTHON, "-m", "dbusmock", "--template", "notification_daemon",
+                                      *parameters], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         harness.wait_until(lambda: self._gdbus("org.freedesktop.DBus.Mock.GetCalls", check=False) is not None,
                            message="the mock notification server")
 
@@ -134,7 +197,8 @@ class NotificationServer:
     def notify_calls(self):
         """The text of every Notify call the server got (gdbus's GVariant text)."""
         calls = self._gdbus("org.freedesktop.DBus.Mock.GetCalls")
-        return [call for call in re.findall(r"\(uint64 \d+, '([^']+)', (\[.*?\])\)", calls, re.S)
+        # gdbus names the type of the first call's time only.
+        return [call for call in re.findall(r"\((?:uint64 )?\d+, '([^']+)', (\[.*?\])\)", calls, re.S)
                 if call[0] == "Notify"]
 
     def emit(self, name, signature, args):
@@ -151,6 +215,52 @@ class NotificationTest(PermissionCase):
         super().setUp()
         self.server = NotificationServer()
         self.addCleanup(self.server.close)
+
+    def start_notifying(self, texts, server=None):
+        """Starts the program allowed to notify, with a page that shows `texts` ([title, body] pairs)."""
+        self.permission_file().parent.mkdir(parents=True, exist_ok=True)
+        self.permission_file().write_text('{"http://localhost:18081": {"notifications": "allow"}}')
+        self.serve_mode("texts")
+        self.site.route("/texts", lambda handler: (200, {"Content-Type": "application/json"},
+                                                   json.dumps(texts).encode()))
+        program = self.start_program(env={"DBUS_SESSION_BUS_ADDRESS": (server or self.server).address})
+        program.wait_window()
+        self.assertEqual(self.site.wait_report("sent"), len(texts))
+        return program
+
+    def test_a_page_text_reaches_the_desktop_as_text_and_cut(self):
+        link = '<a href="http://127.0.0.1:18082/">link</a> & <img src="file:///etc/passwd">'
+        escaped = ("&lt;a href=&quot;http://127.0.0.1:18082/&quot;&gt;link&lt;/a&gt; &amp; "
+                   "&lt;img src=&quot;file:///etc/passwd&quot;&gt;")
+        long_body = link + "b" * 20000
+        # (the server's capabilities, the body the server gets); the title is
+        # never markup, and both are cut to a few lines' worth.
+        cases = [(None, escaped + "b" * (1000 - len(link)) + "\u2026"),
+                 ("body", link + "b" * (1000 - len(link)) + "\u2026")]
+        for capabilities, body in cases:
+            with self.subTest(capabilities=capabilities):
+                self.site.clear()
+                server = NotificationServer(capabilities)
+                self.addCleanup(server.close)
+                program = self.start_notifying([["<b>T</b>" * 100, long_body]], server)
+                calls = harness.wait_until(server.notify_calls, message="a Notify call")
+                title = ("<b>T</b>" * 100)[:200] + "\u2026"
+                self.assertTrue(calls[0][1].startswith(f"[<'harbovane'>, <uint32 0>, <''>, <'{title}'>, <'{body}'>, "),
+                                calls[0][1][:1500])
+                self.assertEqual(program.stop(), 0)
+
+    def test_a_flood_keeps_a_few_notifications_and_closes_the_older_ones(self):
+        count = 20
+        program = self.start_notifying([[f"flood {index}", "a message"] for index in range(count)])
+        # The newest reaches the desktop; all but the last eight were closed
+        # for the page as if dismissed.
+        harness.wait_until(lambda: any("<'flood 19'>" in call[1] for call in self.server.notify_calls()),
+                           message="the last notification on the desktop")
+        for index in range(count - 8):
+            self.site.wait_report(f"closed-{index}")
+        self.assertFalse([key for key in self.site.reports if key in {f"closed-{i}" for i in range(count - 8, count)}])
+        self.assertLessEqual(len(self.server.notify_calls()), count)
+        self.assertEqual(program.stop(), 0)
 
     def test_a_notification_reaches_the_desktop_and_its_click_presents_the_window(self):
         # Allowed in an earlier run: Notification.permission says so from the start.

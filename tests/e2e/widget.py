@@ -19,14 +19,16 @@ from gi.repository import Atspi  # noqa: E402
 
 
 def find(node, role, name):
-    """The first showing descendant of `node` (itself included) with this role and name."""
-    if node is None:
-        return None
-    if (node.get_role_name() == role and node.get_name() == name
-            and node.get_state_set().contains(Atspi.StateType.SHOWING)):
-        return node
+    """The first showing descendant of `node` (itself not included) with this role and name. Hidden parts
+    are not entered: a page hidden behind the error view may belong to a web process that is gone, and
+    every question to its accessible objects would wait for a time-out."""
     for index in range(node.get_child_count()):
-        found = find(node.get_child_at_index(index), role, name)
+        child = node.get_child_at_index(index)
+        if child is None or not child.get_state_set().contains(Atspi.StateType.SHOWING):
+            continue
+        if child.get_role_name() == role and child.get_name() == name:
+            return child
+        found = find(child, role, name)
         if found:
             return found
     return None

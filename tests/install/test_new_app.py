@@ -9,6 +9,7 @@ built below it so that ccache's entries serve the next run)."""
 import configparser
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -50,6 +51,17 @@ class BadInputTest(unittest.TestCase):
         with open(wide, "r+b") as image:  # the header's width: 1024 by 512
             image.seek(16)
             image.write((1024).to_bytes(4, "big"))
+        huge = self.work / "huge.png"  # the header's size: 20000 by 20000
+        shutil.copyfile(ROOT / "png" / "icon_512.png", huge)
+        with open(huge, "r+b") as image:
+            image.seek(16)
+            image.write((20000).to_bytes(4, "big") * 2)
+        damaged = self.work / "damaged.png"  # a byte of the pixels changed
+        icon = bytearray((ROOT / "png" / "icon_512.png").read_bytes())
+        icon[icon.find(b"IDAT") + 100] ^= 0xFF
+        damaged.write_bytes(bytes(icon))
+        cut = self.work / "cut.png"
+        cut.write_bytes(bytes(icon[:len(icon) // 2]))
         good = ["--name", "Site", "--url", "https://example.com/"]
         cases = (
             (["--name", "Site", "--url", "example.com"], '--url "example.com" has no scheme'),
@@ -67,6 +79,16 @@ class BadInputTest(unittest.TestCase):
             (good + ["--out", self.work / "missing" / "app"], "does not exist"),
             (good + ["--out", "/proc/harbovane-app"], "cannot write into /proc"),
             (["--name", "\x07", "--url", "https://example.com/"], "--name"),
+            # Refused before anything is built: each of these once failed only
+            # after minutes, or cost gigabytes, or ended in a traceback.
+            (good + ["--id", "../x"], '--id "../x" has an empty element'),
+            (good + ["--id", "com/example.x"], "has the character '/'"),
+            (good + ["--id", "example"], "needs at least two elements"),
+            (["--name", "N" * 300, "--url", "https://example.com/"], "--name is 300 characters long"),
+            (good + ["--icon", huge], "is 20000 by 20000 pixels; give at most 1024 by 1024"),
+            (good + ["--icon", damaged], "is a damaged PNG image: it has a damaged IDAT chunk"),
+            (good + ["--icon", cut], "is a damaged PNG image"),
+            (good + ["--width", "0.5"], "--width 0.5 is not a whole number of pixels"),
             (["--name", "Site"], "the following arguments are required: --url"),
         )
         before = sorted(self.work.iterdir())
@@ -77,6 +99,19 @@ class BadInputTest(unittest.TestCase):
                 self.assertNotEqual(status, 0)
                 self.assertIn(message, stderr)
                 self.assertEqual(sorted(self.work.iterdir()), before)
+
+
+    def test_a_signal_while_building_leaves_nothing(self):
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number):
+                run = subprocess.Popen([str(NEW_APP), "--name", "Site", "--url", "https://example.com/", "--out",
+                                        self.work / "app"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       text=True)
+                # The staging folder is there once the build has begun.
+                harness.wait_until(lambda: any(self.work.iterdir()), message="the build to begin")
+                run.send_signal(number)
+                self.assertEqual(run.wait(timeout=harness.DEFAULT_TIMEOUT), 128 + number)
+                self.assertEqual(list(self.work.iterdir()), [])
 
 
 class SecondAppTest(harness.E2ETestCase):
@@ -103,12 +138,11 @@ class SecondAppTest(harness.E2ETestCase):
 
     def test_second_app_is_built_and_lives_beside_harbovane(self):
         out = self.work / "second"
-        # An identifier no application id can be made of fails the build's check, with nothing left.
+        # An identifier no application id can be made of is refused before anything is built, with nothing left.
         status, _, stderr = new_app("--name", "Second Site", "--url", SECOND_URL, "--id", "org.example.second site",
                                     "--out", out, timeout=3600)
         self.assertEqual(status, 1, stderr)
-        self.assertIn("shell.json: the bundle identifier \"org.example.second site\" has the character ' '", stderr)
-        self.assertIn("Nothing was built.", stderr)
+        self.assertIn("--id \"org.example.second site\" has the character ' '", stderr)
         self.assertEqual(list(self.work.iterdir()), [])
 
         status, stdout, stderr = new_app("--name", "Second Site", "--url", SECOND_URL, "--id", SECOND_ID,

@@ -67,6 +67,12 @@ Result<void> FakeWindow::evaluate_script(std::string script) {
   return {};
 }
 
+Result<void> FakeWindow::evaluate_script_or(std::string script, std::function<void()> failed) {
+  if (auto handed = evaluate_script(std::move(script)); !handed) return handed;
+  if (page_fails_scripts) failed();
+  return {};
+}
+
 Result<void> FakeWindow::show() {
   auto result = request("show");
   if (result) visible = true, minimized = false;

@@ -40,6 +40,9 @@ class FakeWindow : public shell::Window {
   shell::PhysicalPosition position{100, 100};
   std::vector<shell::Monitor> monitors{{"primary", {0, 0}, {1920, 1080}, 1.0}};
 
+  // The page throws every script handed to evaluate_script_or.
+  std::atomic<bool> page_fails_scripts{false};
+
   // What site_session hands over, unless "site_session" is failing.
   shell::SiteSession session;
 
@@ -59,6 +62,9 @@ class FakeWindow : public shell::Window {
 
   const std::string& label() const override { return label_; }
   Result<void> evaluate_script(std::string script) override;
+  // Records the script like evaluate_script; runs `failed` at once while
+  // page_fails_scripts is set.
+  Result<void> evaluate_script_or(std::string script, std::function<void()> failed) override;
   Result<void> show() override;
   Result<void> focus() override;
   Result<void> minimize() override;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/callback_guard.h"
+#include "base/utf8.h"
 
 namespace hv::http {
 namespace {
@@ -28,6 +29,8 @@ constexpr long kReceiveBufferBytes = 256 * 1024;
 // How often a running transfer is looked at when nothing arrives, so that
 // its progress is reported about once a second.
 constexpr int kBusyPollMilliseconds = 1000;
+// How often a transfer libcurl has not reported on is asked for its progress.
+constexpr auto kWaitingReportInterval = std::chrono::milliseconds(500);
 // As browsers do: more transfers wait for a connection instead of opening
 // sockets (and the files they fill) without bound.
 constexpr long kMaxConnectionsPerHost = 6;
@@ -65,14 +68,14 @@ std::optional<std::string> url_scheme(std::string_view url) {
 // guess a scheme for an address without one.
 Result<void> check_url(const std::string& url) {
   auto scheme = url_scheme(url);
-  if (!scheme) return Error{"Cannot fetch " + url + ": not an absolute address"};
+  if (!scheme) return Error{"Cannot fetch " + abbreviate(url) + ": not an absolute address"};
   if (*scheme != "http" && *scheme != "https") {
-    return Error{"Refusing to fetch " + url + ": only http and https addresses are fetched"};
+    return Error{"Refusing to fetch " + abbreviate(url) + ": only http and https addresses are fetched"};
   }
   std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
-  if (!parsed) return Error{"Cannot parse the address " + url + ": out of memory"};
+  if (!parsed) return Error{"Cannot parse the address " + abbreviate(url) + ": out of memory"};
   if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); code != CURLUE_OK) {
-    return Error{"Cannot parse the address " + url + ": " + curl_url_strerror(code)};
+    return Error{"Cannot parse the address " + abbreviate(url) + ": " + curl_url_strerror(code)};
   }
   return {};
 }
@@ -101,6 +104,9 @@ struct Transfer {
   Completion done;
   Progress progress;
   bool cancelled = false;
+  std::uint64_t received = 0;
+  std::optional<std::uint64_t> total;
+  std::chrono::steady_clock::time_point last_report = std::chrono::steady_clock::now();
   std::optional<Error> sink_error;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -120,16 +126,22 @@ struct Transfer {
 
   static int progress_cb(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
+    if (total > 0) transfer->total = static_cast<std::uint64_t>(total);
+    transfer->received = static_cast<std::uint64_t>(now);
+    return transfer->report() ? 0 : 1;
+  }
+
+  // Reports the progress so far; false when the transfer is to end.
+  bool report() noexcept {
+    last_report = std::chrono::steady_clock::now();
     try {
-      std::optional<std::uint64_t> whole;
-      if (total > 0) whole = static_cast<std::uint64_t>(total);
-      if (transfer->progress(static_cast<std::uint64_t>(now), whole)) return 0;
+      if (progress(received, total)) return true;
     } catch (const std::exception& error) {
-      transfer->sink_error = Error{std::string("Cannot report the progress: ") + error.what()};
-      return 1;
+      sink_error = Error{std::string("Cannot report the progress: ") + error.what()};
+      return false;
     }
-    transfer->cancelled = true;
-    return 1;
+    cancelled = true;
+    return false;
   }
 
   // The outcome of a transfer that libcurl reports as done with `code`.
@@ -164,6 +176,7 @@ class CurlClient::Engine {
   int poll_milliseconds(bool connections_kept, std::chrono::steady_clock::time_point last_busy) const;
   void start_pending();
   void finish_done();
+  void report_waiting();
   void cancel_all();
 
   // Replaced only on the network thread with mutex_ held, so that get can
@@ -236,7 +249,7 @@ Result<std::unique_ptr<Transfer>> CurlClient::Engine::prepare(Request request, B
 
   auto transfer = std::make_unique<Transfer>();
   transfer->easy.reset(curl_easy_init());
-  if (!transfer->easy) return Error{"Cannot create a request for " + url + ": out of memory"};
+  if (!transfer->easy) return Error{"Cannot create a request for " + abbreviate(url) + ": out of memory"};
   transfer->sink = std::move(sink);
   transfer->done = std::move(done);
   transfer->progress = std::move(request.progress);
@@ -274,7 +287,7 @@ Result<std::unique_ptr<Transfer>> CurlClient::Engine::prepare(Request request, B
     }
   }
   if (code != CURLE_OK) {
-    return Error{"Cannot set up the request for " + url + ": " + curl_easy_strerror(code)};
+    return Error{"Cannot set up the request for " + abbreviate(url) + ": " + curl_easy_strerror(code)};
   }
   return transfer;
 }
@@ -323,6 +336,7 @@ void CurlClient::Engine::run() noexcept {
     int still_running = 0;
     curl_multi_perform(multi_.get(), &still_running);
     finish_done();
+    report_waiting();
     curl_multi_poll(multi_.get(), nullptr, 0, poll_milliseconds(connections_kept, last_busy), nullptr);
   }
   cancel_all();
@@ -366,6 +380,24 @@ void CurlClient::Engine::finish_done() {
     // `message` is invalid after the removal; only `code` is used from here on.
     auto& transfer = *node.mapped();
     complete(transfer.done, transfer.outcome(code));
+  }
+}
+
+// libcurl reports nothing of a transfer still waiting for a connection: it
+// is asked here, so that a transfer cancelled meanwhile ends now rather than
+// once a connection frees up.
+void CurlClient::Engine::report_waiting() {
+  const auto due = std::chrono::steady_clock::now() - kWaitingReportInterval;
+  for (auto entry = running_.begin(); entry != running_.end();) {
+    auto& transfer = *entry->second;
+    if (!transfer.progress || transfer.last_report > due || transfer.report()) {
+      ++entry;
+      continue;
+    }
+    curl_multi_remove_handle(multi_.get(), entry->first);
+    auto ended = std::move(entry->second);
+    entry = running_.erase(entry);
+    complete(ended->done, ended->outcome(CURLE_ABORTED_BY_CALLBACK));
   }
 }
 

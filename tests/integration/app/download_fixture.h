@@ -95,10 +95,10 @@ class DownloadTest : public ::testing::Test {
   std::shared_ptr<FakeWindow> window_ = app_.add_window("lumo");
   HttpServer server_;
   // Declared after the application, so that they end first: every task has
-  // run before the application goes.
+  // run before the application goes. The names outlive the downloads that hold them.
+  NameMemo names_;
   runtime::TaskPool tasks_{2};
   http::CurlClient http_;
-  NameMemo names_;
   Services services_{http_, tasks_, names_};
   std::function<void(shell::App&, shell::CommandCall)> command_handler_ = make_command_handler(services_);
 };

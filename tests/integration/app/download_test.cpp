@@ -78,6 +78,28 @@ TEST_F(DownloadTest, FailsWithoutLeavingAnything) {
   }
 }
 
+TEST_F(DownloadTest, AHugeAddressIsCutInTheReply) {
+  const std::string tail(10 << 20, 'a');
+  struct Case {
+    std::string url;
+    std::string reason;  // a part of the reply
+  };
+  const Case cases[] = {
+      {"ftp://127.0.0.1/" + tail, "only http and https"},
+      {"/relative/" + tail, "not an absolute address"},
+      {"http://[::1/" + tail, "Cannot parse the address"},
+      {"http://127.0.0.1/" + tail, "http://127.0.0.1/aaa"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.url.substr(0, 20));
+    auto reply = fetch(test.url, "report.pdf");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_NE(reply->find(test.reason), std::string::npos) << reply->substr(0, 200);
+    EXPECT_LT(reply->size(), 300u) << reply->substr(0, 200);
+    EXPECT_EQ(files(), Files{});
+  }
+}
+
 TEST_F(DownloadTest, NeverReplacesAFile) {
   std::ofstream(home_.download_dir() / "report.pdf") << "the user's own";
   server_.route("/report.pdf", {.body = "downloaded"});

@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "download_fixture.h"
 #include "services/disk_reserve.h"
@@ -96,6 +99,59 @@ TEST_F(DownloadTest, ShowsProgressInTheWindowAndCancelLeavesNothing) {
   EXPECT_TRUE(transfer->ended);
   EXPECT_EQ(notices(), (std::vector<std::string>{kStarted, kCancelled}));
   EXPECT_EQ(files(), Files{});
+}
+
+TEST_F(DownloadTest, CancelEndsADownloadStillWaitingForAConnectionAtOnce) {
+  std::promise<void> release;
+  server_.route("/held.bin", {.body = "held", .gate = release.get_future().share()});
+  server_.route("/queued.bin", {.body = "queued"});
+  // Six downloads hold every connection the host gets; a seventh waits.
+  std::vector<std::future<Reply>> held;
+  for (int i = 0; i < 6; ++i) {
+    auto reply = std::make_shared<std::promise<Reply>>();
+    held.push_back(reply->get_future());
+    download_file(app_, services_, {server_.url("/held.bin"), "held.bin"},
+                  [reply](Reply error) { reply->set_value(std::move(error)); });
+  }
+  ASSERT_TRUE(wait_for([&] { return server_.requests("/held.bin") == 6; }));
+  auto reply = std::make_shared<std::promise<Reply>>();
+  auto replied = reply->get_future();
+  download_file(app_, services_, {server_.url("/queued.bin"), "queued.bin"},
+                [reply](Reply error) { reply->set_value(std::move(error)); });
+  ASSERT_TRUE(wait_for([&] { return window_->transfers().size() == 7; }));
+  window_->transfers()[6]->cancel();
+
+  // Answered while every connection is still taken.
+  ASSERT_EQ(replied.wait_for(kPatience), std::future_status::ready);
+  EXPECT_EQ(replied.get(), "The transfer was cancelled");
+  release.set_value();
+  for (auto& done : held) {
+    ASSERT_EQ(done.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(done.get(), std::nullopt);
+  }
+  EXPECT_EQ(server_.requests("/queued.bin"), 0);
+}
+
+TEST_F(DownloadTest, DownloadsOfOneNameRunningAtOnceAreListedUnderTheNamesTheyGet) {
+  std::promise<void> release;
+  server_.route("/same.bin", {.body = "same", .gate = release.get_future().share()});
+  std::vector<std::future<Reply>> replies;
+  for (int i = 0; i < 3; ++i) {
+    auto reply = std::make_shared<std::promise<Reply>>();
+    replies.push_back(reply->get_future());
+    download_file(app_, services_, {server_.url("/same.bin"), "same.bin"},
+                  [reply](Reply error) { reply->set_value(std::move(error)); });
+  }
+  ASSERT_TRUE(wait_for([&] { return window_->transfers().size() == 3; }));
+  std::set<std::string> listed;
+  for (const auto& transfer : window_->transfers()) listed.insert(transfer->name);
+  EXPECT_EQ(listed, (std::set<std::string>{"same.bin", "same-1.bin", "same-2.bin"}));
+  release.set_value();
+  for (auto& reply : replies) {
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(reply.get(), std::nullopt);
+  }
+  EXPECT_EQ(files(), (Files{{"same.bin", "same"}, {"same-1.bin", "same"}, {"same-2.bin", "same"}}));
 }
 
 TEST_F(DownloadTest, AQuickDownloadIsListedAndLeavesTheListWhenDone) {

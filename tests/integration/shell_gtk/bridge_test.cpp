@@ -206,10 +206,11 @@ TEST_F(BridgeTest, WindowOperationsReachTheirHandlers) {
 TEST_F(BridgeTest, OpenOutsideRefusesAddressesThatAreNotWellFormedWebMailOrPhone) {
   server_.add("/", "<p>site</p>");
   load(server_.url("localhost", "/"));
-  for (const char* url :
-       {"file:///etc/passwd", "javascript:alert(1)", "lumo://localhost/index.html", "relative",
-        "http:--version", "https:///no-host", "http://localhost/a\\nb", "mailto:a@localhost\\r",
-        "http://local\\thost/", "http://localhost/\\u007f", "http://[::1/"}) {
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "lumo://localhost/index.html",
+                          "relative", "http:--version", "https:///no-host", "http://localhost/a\\nb",
+                          "mailto:a@localhost\\r", "http://local\\thost/", "http://localhost/\\u007f",
+                          "http://[::1/", "http://localhost/a\\u0000b", "http://local host/",
+                          "https://exa%20mple.com/", "mailto:a@localhost?body=' + 'a'.repeat(40000) + '"}) {
     EXPECT_NE(run(std::string("return await window.lumoBridge.openOutside('") + url +
                   "').then(() => 'opened', (e) => 'rejected: ' + e)")
                   .find("rejected: refusing to open"),

@@ -170,6 +170,8 @@ TEST_F(PageToolsTest, ContextMenuOffersNothingThatOpensAnotherWindow) {
       open(data_url("<style>a,img,textarea{display:block;margin:20px;width:200px;height:40px}</style>"
                     "<a id=web href='http://127.0.0.1:9/page.html'>web link</a>"
                     "<a id=file href='file:///etc/hostname'>file link</a>"
+                    "<a id=ftp href='ftp://127.0.0.1:9/x'>ftp link</a>"
+                    "<a id=data href='data:text/plain,hello'>data link</a>"
                     "<img id=picture src='" +
                     image + "'><textarea id=text>some text</textarea><p id=plain>plain</p>"));
   struct Case {
@@ -179,7 +181,10 @@ TEST_F(PageToolsTest, ContextMenuOffersNothingThatOpensAnotherWindow) {
   };
   const std::vector<Case> cases = {
       {"#web", {"open-in-browser", "save-link"}, {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}},
-      {"#file", {"save-link"}, {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}},
+      // Only what is on the web or in the page is saved as a link: never the user's own files.
+      {"#file", {}, {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}},
+      {"#ftp", {}, {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}},
+      {"#data", {"save-link"}, {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}},
       {"#picture", {"save-image"}, {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD}},
       {"#text", {}, {WEBKIT_CONTEXT_MENU_ACTION_PASTE, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}},
   };
@@ -230,6 +235,21 @@ TEST_F(PageToolsTest, AMisspelledWordGetsSuggestions) {
     return !guesses.empty();
   }));
   EXPECT_NE(std::find(guesses.begin(), guesses.end(), "the"), guesses.end());
+}
+
+TEST_F(PageToolsTest, TheErrorViewGivesWayToAPageBroughtBackWithAltLeft) {
+  auto window = open(data_url("<p>first</p>"));
+  load_finished_ = false;
+  webkit_web_view_load_uri(window->web_view(), data_url("<p>second</p>").c_str());
+  ASSERT_TRUE(run_main_loop_until([&] { return load_finished_; }));
+  ASSERT_TRUE(window->show_error_view("The page keeps stopping."));
+
+  load_finished_ = false;
+  xdotool(*window, "key alt+Left");
+  ASSERT_TRUE(run_main_loop_until([&] { return load_finished_; }));
+  EXPECT_FALSE(window->error_view().shown());
+  EXPECT_TRUE(gtk_widget_is_visible(GTK_WIDGET(window->web_view())));
+  EXPECT_EQ(evaluate(*window, "document.body.textContent"), "\"first\"");
 }
 
 TEST_F(PageToolsTest, ErrorViewReplacesThePageUntilReloaded) {

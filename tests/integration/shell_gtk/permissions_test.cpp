@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -148,6 +149,25 @@ class MediaPermissionTest : public testing::Test {
     return "";
   }
 
+  // Whether the prompt on screen takes answers yet.
+  bool prompt_awake() {
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(window_->gtk_window()));
+    ListPtr children(gtk_container_get_children(GTK_CONTAINER(column)));
+    for (GList* child = children.get(); child; child = child->next) {
+      if (!GTK_IS_INFO_BAR(child->data) || !gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
+      ListPtr buttons(
+          gtk_container_get_children(GTK_CONTAINER(gtk_info_bar_get_action_area(GTK_INFO_BAR(child->data)))));
+      return buttons && gtk_widget_is_sensitive(GTK_WIDGET(buttons.get()->data));
+    }
+    return false;
+  }
+
+  // Answers the prompt with real keys once it takes them.
+  void answer(const std::string& keys) {
+    ASSERT_TRUE(run_main_loop_until([&] { return prompt_awake(); }));
+    press(keys);
+  }
+
   std::string wait_for_prompt() {
     std::string text;
     EXPECT_TRUE(run_main_loop_until([&] { return !(text = prompt_text()).empty(); })) << "no prompt appeared";
@@ -171,9 +191,9 @@ class MediaPermissionTest : public testing::Test {
 
 TEST_F(MediaPermissionTest, AllowingGivesTheCameraAndMicrophoneAndIsRemembered) {
   evaluate("ask({video: true, audio: true})");
-  EXPECT_EQ(wait_for_prompt(), "localhost wants to use your camera and microphone");
+  EXPECT_EQ(wait_for_prompt(), "localhost:18090 wants to use your camera and microphone");
   EXPECT_EQ(evaluate("JSON.stringify(window.outcome)"), "null");
-  press("Tab Return");
+  answer("Tab Return");
   EXPECT_EQ(wait_for("window.outcome"), "\"audio,video\"");
   EXPECT_EQ(prompt_text(), "");
 
@@ -188,8 +208,8 @@ TEST_F(MediaPermissionTest, AllowingGivesTheCameraAndMicrophoneAndIsRemembered) 
 
 TEST_F(MediaPermissionTest, DenyingWithEscapeIsRemembered) {
   evaluate("ask({audio: true})");
-  EXPECT_EQ(wait_for_prompt(), "localhost wants to use your microphone");
-  press("Escape");
+  EXPECT_EQ(wait_for_prompt(), "localhost:18090 wants to use your microphone");
+  answer("Escape");
   EXPECT_EQ(wait_for("window.outcome"), "\"NotAllowedError\"");
   evaluate("ask({audio: true})");
   EXPECT_EQ(wait_for("window.outcome"), "\"NotAllowedError\"");
@@ -200,12 +220,45 @@ TEST_F(MediaPermissionTest, DenyingWithEscapeIsRemembered) {
 
 TEST_F(MediaPermissionTest, AQuestionLeftOpenWhenItsPageGoesIsDeniedAndNotRemembered) {
   evaluate("ask({video: true})");
-  EXPECT_EQ(wait_for_prompt(), "localhost wants to use your camera");
+  EXPECT_EQ(wait_for_prompt(), "localhost:18090 wants to use your camera");
   load(kPage);
   EXPECT_EQ(prompt_text(), "");
   EXPECT_EQ(handler_->answers, std::vector<bool>{false});
   evaluate("query('camera')");
   EXPECT_EQ(wait_for("window.state"), "\"prompt\"");
+}
+
+TEST_F(MediaPermissionTest, KeysTypedAsThePromptAppearsDoNotAnswerIt) {
+  evaluate("ask({video: true})");
+  EXPECT_EQ(wait_for_prompt(), "localhost:18090 wants to use your camera");
+  const auto shown = std::chrono::steady_clock::now();
+  press("Tab Return");
+  // Keys that took longer to type than the prompt's moment of sleep say
+  // nothing here: a machine that slow cannot show the fault.
+  if (std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(400))
+    GTEST_SKIP() << "the keys took too long to type";
+  ASSERT_TRUE(run_main_loop_until([&] { return prompt_awake(); }));
+  EXPECT_EQ(prompt_text(), "localhost:18090 wants to use your camera");
+  EXPECT_TRUE(handler_->answers.empty());
+  answer("Escape");
+  EXPECT_EQ(wait_for("window.outcome"), "\"NotAllowedError\"");
+  EXPECT_EQ(handler_->answers, std::vector<bool>{false});
+}
+
+TEST_F(MediaPermissionTest, ThePromptLeavesTheKeyboardInAFieldTheUserTypesIn) {
+  load(R"(<!doctype html><input id=field autofocus><script>
+    field.addEventListener('input', () => {
+      if (field.value === 'a') navigator.mediaDevices.getUserMedia({audio: true}).catch(() => {});
+    });
+  </script>)");
+  press("a");
+  EXPECT_EQ(wait_for_prompt(), "localhost:18090 wants to use your microphone");
+  ASSERT_TRUE(run_main_loop_until([&] { return prompt_awake(); }));
+  EXPECT_EQ(gtk_window_get_focus(window_->gtk_window()), GTK_WIDGET(window_->web_view()));
+  press("b Return");
+  EXPECT_EQ(wait_for("field.value === 'ab' ? field.value : null"), "\"ab\"");
+  EXPECT_EQ(prompt_text(), "localhost:18090 wants to use your microphone");
+  EXPECT_TRUE(handler_->answers.empty());
 }
 
 TEST_F(MediaPermissionTest, TheColumnHasOneOrderWhicheverPartCameFirst) {
@@ -217,13 +270,15 @@ TEST_F(MediaPermissionTest, TheColumnHasOneOrderWhicheverPartCameFirst) {
       gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window_->gtk_window())))));
   for (GList* child = children.get(); child; child = child->next) {
     auto* widget = GTK_WIDGET(child->data);
-    parts.push_back(widget == window_->notice_bar().widget()   ? "notice"
-                    : widget == window_->error_view().widget() ? "error view"
-                    : GTK_IS_OVERLAY(widget)                   ? "page"
-                    : GTK_IS_INFO_BAR(widget)                  ? "prompt"
-                                                               : "find bar");
+    parts.push_back(widget == window_->notice_bar().widget()        ? "notice"
+                    : widget == window_->error_view().widget()      ? "error view"
+                    : widget == window_->transfer_panel()->widget() ? "transfer panel"
+                    : GTK_IS_OVERLAY(widget)                        ? "page"
+                    : GTK_IS_INFO_BAR(widget)                       ? "prompt"
+                                                                    : "find bar");
   }
-  EXPECT_EQ(parts, (std::vector<std::string>{"prompt", "find bar", "notice", "page", "error view"}));
+  EXPECT_EQ(parts, (std::vector<std::string>{"prompt", "find bar", "notice", "page", "error view",
+                                             "transfer panel"}));
 }
 
 }  // namespace

@@ -148,6 +148,30 @@ TEST_F(WebDownloadsTest, SuggestedNamesAreCleanedAndShortened) {
   EXPECT_EQ(files_in(home_.download_dir()).size(), std::size(cases));
 }
 
+// A data: address saved on its own (the context menu's Save Link) has no
+// name but its text: it is called after its type instead.
+TEST_F(WebDownloadsTest, ADataAddressWithoutANameIsSavedUnderItsTypesName) {
+  const struct {
+    std::string uri;
+    std::string saved;
+  } cases[] = {
+      {"data:text/plain;base64,aGVsbG8=", "download.txt"},
+      {"data:image/png;base64,aGVsbG8=", "download.png"},
+      {"data:application/x-unknown,hello", "download"},
+  };
+  std::size_t notices = 0;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.uri);
+    GObjectPtr<WebKitDownload> started(webkit_web_view_download_uri(view_.get(), test.uri.c_str()));
+    notices += 2;
+    wait_for_notices(notices);
+    ASSERT_TRUE(fs::exists(home_.download_dir() / test.saved))
+        << testing::PrintToString(files_in(home_.download_dir()));
+    EXPECT_EQ(read(home_.download_dir() / test.saved), "hello");
+  }
+  EXPECT_EQ(files_in(home_.download_dir()).size(), std::size(cases));
+}
+
 TEST_F(WebDownloadsTest, ACutOffBodyFailsAndLeavesNothing) {
   download("/cut", 2);
   EXPECT_THAT(files_in(home_.download_dir()), testing::IsEmpty());

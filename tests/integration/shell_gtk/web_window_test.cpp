@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "integration/shell_gtk/window_fixture.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/web_context.h"
+#include "support/http_server.h"
 #include "support/main_loop.h"
 
 namespace hv::shell::gtk {
@@ -73,6 +75,18 @@ TEST_F(WebWindowTest, InitializationScriptsRunInOrderBeforeThePageInEveryFrame) 
   EXPECT_EQ(evaluate(*window, "window.ran"), R"(["first","second","page"])");
   ASSERT_TRUE(run_main_loop_until([&] { return evaluate(*window, "window.frameRan") != "null"; }));
   EXPECT_EQ(evaluate(*window, "window.frameRan"), R"("first,second,page")");
+}
+
+TEST_F(WebWindowTest, AScriptThePageCannotRunIsReportedAndNeverReachesThePagesErrorHandler) {
+  auto window = open("lumo://localhost/index.html");
+  ASSERT_TRUE(window->evaluate_script("window.errors = 0; window.onerror = () => { window.errors += 1; };"));
+  int failed = 0;
+  ASSERT_TRUE(window->evaluate_script_or("lumoToast(\"Start downloading~\");", [&failed] { ++failed; }));
+  ASSERT_TRUE(window->evaluate_script_or("window.ran = true;", [&failed] { failed += 10; }));
+  ASSERT_TRUE(
+      run_main_loop_until([&] { return evaluate(*window, "window.ran === true") == "true" && failed > 0; }));
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(evaluate(*window, "window.errors"), "0");
 }
 
 TEST_F(WebWindowTest, AGoneWindowRefusesScriptsAndRequests) {
@@ -166,6 +180,7 @@ std::vector<ShownRow> shown_rows(WebWindow& window) {
   if (!gtk_widget_get_visible(panel)) return rows;
   GList* boxes = gtk_container_get_children(GTK_CONTAINER(panel));
   for (GList* box = boxes; box; box = box->next) {
+    if (!GTK_IS_BOX(box->data)) continue;
     ShownRow row;
     GList* parts = gtk_container_get_children(GTK_CONTAINER(box->data));
     for (GList* part = parts; part; part = part->next) {
@@ -180,6 +195,18 @@ std::vector<ShownRow> shown_rows(WebWindow& window) {
   }
   g_list_free(boxes);
   return rows;
+}
+
+// What the panel says of the transfers it does not list, when anything.
+std::string more_text(WebWindow& window) {
+  std::string text;
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(window.transfer_panel()->widget()));
+  for (GList* part = parts; part; part = part->next) {
+    if (GTK_IS_LABEL(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data)))
+      text = gtk_label_get_text(GTK_LABEL(part->data));
+  }
+  g_list_free(parts);
+  return text;
 }
 
 // Runs the main loop for `time`, whatever happens.
@@ -216,20 +243,58 @@ TEST_F(WebWindowTest, TransfersAreListedOverTheViewAfterASecondUntilTheyEnd) {
   ASSERT_TRUE(run_main_loop_until([&] { return shown_rows(*window).empty(); }));
 }
 
-TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndCookies) {
+TEST_F(WebWindowTest, ManyTransfersListAFewAndCountTheOthers) {
   auto window = open("lumo://localhost/index.html");
+  std::vector<std::unique_ptr<TransferIndicator>> transfers;
+  for (int i = 0; i < 12; ++i) transfers.push_back(window->show_transfer("file-" + std::to_string(i), [] {}));
+  ASSERT_TRUE(run_main_loop_until([&] { return shown_rows(*window).size() == 5; }));
+  EXPECT_EQ(shown_rows(*window)[0].name, "file-0");
+  EXPECT_EQ(more_text(*window), "and 7 more");
+  // Rows that end make room for the next ones.
+  transfers.erase(transfers.begin(), transfers.begin() + 3);
+  ASSERT_TRUE(run_main_loop_until([&] { return more_text(*window) == "and 4 more"; })) << more_text(*window);
+  EXPECT_EQ(shown_rows(*window).size(), 5u);
+  EXPECT_EQ(shown_rows(*window)[0].name, "file-3");
+  transfers.erase(transfers.begin() + 5, transfers.end());
+  ASSERT_TRUE(run_main_loop_until([&] { return more_text(*window).empty(); }));
+  EXPECT_EQ(shown_rows(*window).size(), 5u);
+}
+
+TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndTheCookiesTheSitesRequestsMayCarry) {
+  test::HttpServer server;
+  server.route("/page", test::Response{.body = "<!doctype html><p>the site"});
+  auto window = open(server.url("/page"));
+  // (name, domain, SameSite): the page's own site (127.0.0.1) keeps all of
+  // its cookies; another site (localhost) only those marked None, as a
+  // browser's cross-site request would carry.
+  struct Case {
+    const char* name;
+    const char* domain;
+    SoupSameSitePolicy policy;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"own_strict", "127.0.0.1", SOUP_SAME_SITE_POLICY_STRICT, true},
+      {"own_lax", "127.0.0.1", SOUP_SAME_SITE_POLICY_LAX, true},
+      {"other_strict", "localhost", SOUP_SAME_SITE_POLICY_STRICT, false},
+      {"other_lax", "localhost", SOUP_SAME_SITE_POLICY_LAX, false},
+      {"other_none", "localhost", SOUP_SAME_SITE_POLICY_NONE, true},
+  };
   WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context_.get());
-  SoupCookie* cookie = soup_cookie_new("session", "s1", "127.0.0.1", "/files", -1);
-  bool added = false;
-  webkit_cookie_manager_add_cookie(
-      cookies, cookie, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer done) {
-        *static_cast<bool*>(done) =
-            webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-      },
-      &added);
-  soup_cookie_free(cookie);
-  ASSERT_TRUE(run_main_loop_until([&] { return added; }));
+  for (const auto& c : cases) {
+    SoupCookie* cookie = soup_cookie_new(c.name, "v", c.domain, "/files", -1);
+    soup_cookie_set_same_site_policy(cookie, c.policy);
+    bool added = false;
+    webkit_cookie_manager_add_cookie(
+        cookies, cookie, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer done) {
+          *static_cast<bool*>(done) =
+              webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        },
+        &added);
+    soup_cookie_free(cookie);
+    ASSERT_TRUE(run_main_loop_until([&] { return added; })) << c.name;
+  }
   webkit_settings_set_user_agent(webkit_web_view_get_settings(window->web_view()), "Harbovane-Test/2.0");
 
   std::optional<Result<SiteSession>> read;
@@ -239,10 +304,18 @@ TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndCookies) {
   ASSERT_TRUE(run_main_loop_until([&] { return read.has_value(); }));
   ASSERT_TRUE(*read) << read->error().message;
   EXPECT_EQ((*read)->user_agent, "Harbovane-Test/2.0");
-  ASSERT_EQ((*read)->cookies.size(), 1u);
-  const Cookie& got = (*read)->cookies[0];
-  EXPECT_EQ(got.name + "=" + got.value + " " + got.domain + got.path, "session=s1 127.0.0.1/files");
-  EXPECT_EQ(got.expires, 0);
+  std::vector<std::string> got;
+  for (const Cookie& cookie : (*read)->cookies) {
+    got.push_back(cookie.name + "=" + cookie.value + " " + cookie.domain + cookie.path);
+    EXPECT_EQ(cookie.expires, 0);
+  }
+  std::ranges::sort(got);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    if (c.carried) expected.push_back(std::string(c.name) + "=v " + c.domain + "/files");
+  }
+  std::ranges::sort(expected);
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -75,6 +75,24 @@ TEST_F(NamingTest, ChoosesTheFirstFreeName) {
   }
 }
 
+TEST_F(NamingTest, AHeldNameCountsAsTakenUntilItIsLetGo) {
+  NameMemo names;
+  auto first = names.hold_free_path(in_dir("report.pdf"));
+  auto second = names.hold_free_path(in_dir("report.pdf"));
+  EXPECT_EQ(first.path(), in_dir("report.pdf"));
+  EXPECT_EQ(second.path(), in_dir("report-1.pdf"));
+  EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report-2.pdf"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("report.pdf")), in_dir("report-2.pdf"));
+  first = NameHold();
+  EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report.pdf"));
+  { const NameHold gone = std::move(second); }
+  EXPECT_EQ(check_file_or_append(in_dir("report-1.pdf")), in_dir("report-1.pdf"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+  // The memo does not go on remembering a name that was let go as taken.
+  take("report.pdf");
+  EXPECT_EQ(names.check_file_or_append(in_dir("report.pdf")), in_dir("report-1.pdf"));
+}
+
 TEST_F(NamingTest, ADirectoryCountsAsTaken) {
   fs::create_directory(dir_ / "report.pdf");
   EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report-1.pdf"));
@@ -115,6 +133,11 @@ TEST(SafeFileNameTest, KeepsOnlyAPlainVisibleName) {
        "\xE2\x81\xA9\xE2\x80\x8E\xE2\x80\x8F\xD8\x9Cx",
        std::string(11, '_') + "x"},
       {"bad\xFF\xC0utf8", "bad__utf8"},
+      // Invisible characters: zero-width space, joiners, word joiner, byte
+      // order mark, soft hyphen, a Hangul filler, a tag, a line separator.
+      {"\xE2\x80\x8B.bashrc", "_.bashrc"},
+      {"a\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0\xEF\xBB\xBF\xC2\xAD\xE3\x85\xA4\xF3\xA0\x80\x81\xE2\x80\xA8z",
+       "a________z"},
       {"caf" + accented + ".txt", "caf" + accented + ".txt"},
       {"", "download"},
       {".", "download"},

@@ -105,6 +105,17 @@ TEST(NoticeTest, ShowToastQuotesWhatWouldEndTheString) {
             std::vector<std::string>{"lumoToast(\"a\\\"b\\\\c\\nd\\re\\u0009f\\u0001g\\u2028h</script>\");"});
 }
 
+TEST(NoticeTest, ShowToastFallsBackToTheWindowsNoticeWhenThePageCannotShowIt) {
+  test::FakeWindow window;
+  show_toast(window, "Start downloading~");
+  EXPECT_EQ(window.calls(), std::vector<std::string>{});
+  window.page_fails_scripts = true;
+  show_toast(window, "Download successful, saved to download directory~");
+  EXPECT_EQ(window.calls(),
+            std::vector<std::string>{"show_toast Download successful, saved to download directory~"});
+  EXPECT_EQ(window.scripts().size(), 2u);
+}
+
 TEST(NoticeTest, ShowToastReturnsWhenTheWindowRefuses) {
   test::FakeWindow window;
   window.failing.insert("evaluate_script");

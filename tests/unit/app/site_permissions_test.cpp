@@ -77,7 +77,7 @@ TEST_F(SitePermissionsTest, TheConfiguredHostAndTheOwnOriginAreAskedAndTheAnswer
     auto permissions = make();
     ask(*permissions, "http://localhost:18081", {PermissionKind::Notifications});
     ask(*permissions, "lumo://localhost", {PermissionKind::Geolocation});
-    ASSERT_EQ(window_.questions, (std::vector<std::string>{"localhost wants to send you notifications",
+    ASSERT_EQ(window_.questions, (std::vector<std::string>{"localhost:18081 wants to send you notifications",
                                                            "localhost wants to know your location"}));
     EXPECT_EQ(answers_[0], std::nullopt);
     EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Notifications),
@@ -123,8 +123,9 @@ TEST_F(SitePermissionsTest, TheSameRequestWhileAskingWaitsForTheSameAnswer) {
   ask(*permissions, "http://localhost:18081", {PermissionKind::Camera, PermissionKind::Microphone});
   ask(*permissions, "http://localhost:18081", {PermissionKind::Microphone, PermissionKind::Camera});
   ask(*permissions, "http://localhost:18081", {PermissionKind::Microphone});
-  ASSERT_EQ(window_.questions, (std::vector<std::string>{"localhost wants to use your camera and microphone",
-                                                         "localhost wants to use your microphone"}));
+  ASSERT_EQ(window_.questions,
+            (std::vector<std::string>{"localhost:18081 wants to use your camera and microphone",
+                                      "localhost:18081 wants to use your microphone"}));
   window_.prompt_answers[0](PromptAnswer::Allow);
   EXPECT_EQ(answers_[0], true);
   EXPECT_EQ(answers_[1], true);
@@ -154,7 +155,7 @@ TEST_F(SitePermissionsTest, AnAllowanceToShareTheScreenHoldsForOneRequest) {
             PermissionState::Prompt);
   ask(*permissions, "http://localhost:18081", {PermissionKind::ScreenSharing});
   ASSERT_EQ(window_.questions.size(), 2u);
-  EXPECT_EQ(window_.questions[1], "localhost wants to share your screen");
+  EXPECT_EQ(window_.questions[1], "localhost:18081 wants to share your screen");
   window_.prompt_answers[1](PromptAnswer::Deny);
   ask(*permissions, "http://localhost:18081", {PermissionKind::ScreenSharing});
   EXPECT_EQ(answers_[2], false);
@@ -169,7 +170,7 @@ TEST_F(SitePermissionsTest, AnAnswerThatCannotBeSavedStillHoldsAndIsReported) {
       site_permissions::Store::open(home_.path() / "file" / "data", [](const std::string&) {}),
       [this](const std::string& m) { warnings_.push_back(m); });
   ask(*permissions, "http://localhost:18081", {PermissionKind::ClipboardRead});
-  ASSERT_EQ(window_.questions, std::vector<std::string>{"localhost wants to read your clipboard"});
+  ASSERT_EQ(window_.questions, std::vector<std::string>{"localhost:18081 wants to read your clipboard"});
   window_.prompt_answers[0](PromptAnswer::Allow);
   EXPECT_EQ(answers_[0], true);
   ASSERT_EQ(warnings_.size(), 1u);
@@ -178,9 +179,24 @@ TEST_F(SitePermissionsTest, AnAnswerThatCannotBeSavedStillHoldsAndIsReported) {
             PermissionState::Granted);
 }
 
-TEST(PermissionQuestionTest, NamesTheHostAndEveryKind) {
-  EXPECT_EQ(permission_question("http://[::1]:8080", {PermissionKind::Camera}),
-            "[::1] wants to use your camera");
+TEST(PermissionQuestionTest, NamesTheOriginAndEveryKind) {
+  // The port is named unless it is the scheme's default, so that another
+  // port of the site's host does not ask in the site's words.
+  const std::pair<const char*, const char*> origins[] = {
+      {"http://[::1]:8080", "[::1]:8080"},
+      {"http://[::1]", "[::1]"},
+      {"http://localhost:18082", "localhost:18082"},
+      {"http://localhost:80", "localhost"},
+      {"https://localhost:443", "localhost"},
+      {"https://localhost:80", "localhost:80"},
+      {"lumo://localhost", "localhost"},
+      {"HTTP://LocalHost:8080", "localhost:8080"},
+  };
+  for (const auto& [origin, name] : origins) {
+    EXPECT_EQ(permission_question(origin, {PermissionKind::Camera}),
+              std::string(name) + " wants to use your camera")
+        << origin;
+  }
   EXPECT_EQ(
       permission_question("https://mail.example", {PermissionKind::Notifications, PermissionKind::Microphone,
                                                    PermissionKind::Geolocation}),

@@ -1,0 +1,49 @@
+#pragma once
+
+// The program's entry in the desktop's launcher (dock, task bar): the unread
+// count of the page, sent as the LauncherEntry D-Bus signal that KDE Plasma,
+// Ubuntu's dock, Dash to Dock, Plank and others show on the entry's icon.
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/builder.h"
+#include "shell/unread_count.h"
+#include "shell_gtk/gobject_ptr.h"
+
+namespace hv::shell::gtk {
+
+// The command the page's navigator.setAppBadge and clearAppBadge send.
+inline constexpr const char* kSetAppBadgeCommand = "set_app_badge";
+
+class Launcher {
+ public:
+  // `bus` may be null (no session bus): the count then goes nowhere.
+  // `application_id` names the desktop entry.
+  Launcher(GDBusConnection* bus, const std::string& application_id);
+  ~Launcher();
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  // Counts the number `window`'s title starts with ("(3) Inbox").
+  void follow_title(GtkWindow* window);
+  // Serves the page's badge command and replies.
+  void set_badge(CommandCall call);
+
+ private:
+  static void title_cb(GObject* window, GParamSpec* property, gpointer self);
+  void send();
+
+  GObjectPtr<GDBusConnection> bus_;
+  std::vector<GObjectPtr<GtkWindow>> followed_;
+  std::string entry_uri_;
+  std::string object_path_;
+  UnreadCount unread_;
+};
+
+}  // namespace hv::shell::gtk

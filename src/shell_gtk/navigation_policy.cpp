@@ -1,0 +1,136 @@
+#include "shell_gtk/navigation_policy.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "base/ascii.h"
+#include "base/callback_guard.h"
+#include "base/warn.h"
+#include "shell_gtk/content_scheme.h"
+#include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/open_outside.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+// The schemes the view shows itself; every other one belongs to the desktop.
+bool is_shown_scheme(std::string_view scheme) {
+  constexpr std::array<std::string_view, 9> kShown = {
+      "http", "https", "file", "data", "blob", "about", "javascript", kContentScheme, "webkit-pdfjs-viewer"};
+  return std::ranges::find(kShown, scheme) != kShown.end();
+}
+
+std::string without_fragment(std::string_view url) { return std::string(url.substr(0, url.find('#'))); }
+
+std::string host_name(const char* url) {
+  g_autoptr(GUri) parsed = url ? g_uri_parse(url, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
+  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+  return host ? ascii_lower(host) : std::string();
+}
+
+bool is_attachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  char* disposition = nullptr;
+  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
+  GMallocPtr<char> owned(disposition);
+  return g_ascii_strcasecmp(disposition, "attachment") == 0;
+}
+
+bool is_web_page(WebKitURIResponse* response) {
+  const char* type = webkit_uri_response_get_mime_type(response);
+  const std::string mime = ascii_lower(type ? type : "");
+  return mime == "text/html" || mime == "application/xhtml+xml";
+}
+
+// A response with a body to keep: an error page, an empty answer or one
+// that WebKit turns into no document anyway is left to WebKit.
+bool has_content(WebKitURIResponse* response) {
+  const guint status = webkit_uri_response_get_status_code(response);
+  return status == 0 || (status >= 200 && status < 300 && status != 204 && status != 205);
+}
+
+}  // namespace
+
+NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules)
+    : view_(view), rules_(std::move(rules)) {
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), this);
+}
+
+NavigationPolicy::~NavigationPolicy() { g_signal_handlers_disconnect_by_data(view_, this); }
+
+gboolean NavigationPolicy::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer self) {
+  return guard_callback("deciding where a navigation leads", [&]() -> gboolean {
+    auto& policy = *static_cast<NavigationPolicy*>(self);
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+        return policy.navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        return policy.response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      default: return FALSE;
+    }
+  });
+}
+
+bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+  if (!scheme) return false;
+  if (!is_shown_scheme(scheme)) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    // A page may not start a desktop program on its own, only on the user's click or key.
+    if (webkit_navigation_action_is_user_gesture(action)) {
+      open_outside(uri, [](Result<void> done) {
+        if (!done) warn(done.error().message);
+      });
+    }
+    return true;
+  }
+  if (webkit_navigation_action_is_redirect(action)) {
+    if (!file_link_.empty()) file_link_ = uri;
+  } else if (is_file_link(action, uri)) {
+    file_link_ = uri;
+  }
+  return false;
+}
+
+bool NavigationPolicy::is_file_link(WebKitNavigationAction* action, const std::string& url) const {
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+    return false;
+  const std::string_view scheme = g_uri_peek_scheme(url.c_str());
+  if (scheme != "http" && scheme != "https") return false;
+  const char* page = webkit_web_view_get_uri(view_);
+  // A place within the page shown already is never a file.
+  if (page && without_fragment(page) == without_fragment(url)) return false;
+  if (std::ranges::find(rules_.no_download_hosts, host_name(page)) != rules_.no_download_hosts.end())
+    return false;
+  const bool command =
+      (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+  return command || has_file_extension(url, rules_);
+}
+
+bool NavigationPolicy::response(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const bool file_link = uri && !file_link_.empty() && file_link_ == uri;
+  file_link_.clear();
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  if (!has_content(response)) return false;
+  if (is_attachment(response) || !webkit_response_policy_decision_is_mime_type_supported(decision) ||
+      (file_link && !is_web_page(response))) {
+    // The page stays as it was; the download goes to the program's handler.
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+  } else {
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+  }
+  return true;
+}
+
+}  // namespace hv::shell::gtk
