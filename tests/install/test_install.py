@@ -90,7 +90,7 @@ class ConfigCheckTest(unittest.TestCase):
     def check(self, lumo, shell):
         (self.work / "lumo.json").write_text(lumo)
         (self.work / "shell.json").write_text(shell)
-        tool = self.build / "src" / "harbovane_desktop_files"
+        tool = self.build / "src" / "tools" / "harbovane_desktop_files"
         return subprocess.run([tool, self.work / "lumo.json", self.work / "shell.json",
                                harness.ROOT / "png" / "icon_512.png", "app", "app", "someone <a@example.org>",
                                self.work / "out"], capture_output=True, text=True, timeout=60)
