@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "base/fd.h"
@@ -72,6 +73,18 @@ Result<void> replace_file(const std::filesystem::path& dir, std::string_view nam
   UniqueFd directory(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory) ::fsync(directory.get());
   return {};
+}
+
+void set_aside_damaged(const std::filesystem::path& path, std::string_view file, std::string_view why,
+                       std::string_view consequence, const std::function<void(const std::string&)>& warn) {
+  auto aside = path;
+  aside += ".damaged";
+  std::string what = std::string(file) + " " + path.string() + " is damaged (" + std::string(why) + ")";
+  if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    warn(what + "; it was moved to " + aside.string() + " and " + std::string(consequence));
+  } else {
+    warn(what + " and could not be moved aside (" + error_text(errno) + "); " + std::string(consequence));
+  }
 }
 
 }  // namespace hv

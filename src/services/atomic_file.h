@@ -4,6 +4,7 @@
 // crash or a full disk leaves either the old file or the new one, never half.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,11 @@ enum class FileAccess {
 // then the directory is flushed so that the rename lasts.
 Result<void> replace_file(const std::filesystem::path& dir, std::string_view name, std::string_view bytes,
                           FileAccess access = FileAccess::Default);
+
+// Moves a state file that could not be decoded to "<path>.damaged", so that
+// it is neither lost nor read again, and tells the user through `warn`:
+// "<file> <path> is damaged (<why>); it was moved to … and <consequence>".
+void set_aside_damaged(const std::filesystem::path& path, std::string_view file, std::string_view why,
+                       std::string_view consequence, const std::function<void(const std::string&)>& warn);
 
 }  // namespace hv

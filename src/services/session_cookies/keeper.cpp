@@ -1,15 +1,12 @@
 #include "services/session_cookies/keeper.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <iterator>
 #include <system_error>
 #include <tuple>
 #include <utility>
 
 #include "base/ascii.h"
-#include "base/fd.h"
 #include "base/json/reader.h"
 #include "base/json/record.h"
 #include "base/json/writer.h"
@@ -128,16 +125,8 @@ std::vector<Cookie> Keeper::restore() {
   }
   auto cookies = decode(*text);
   if (!cookies) {
-    auto aside = path;
-    aside += ".damaged";
-    std::string what =
-        "The file of kept logins " + path.string() + " is damaged (" + cookies.error().message + ")";
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-      warn_(what + "; it was moved to " + aside.string() + " and sites may ask you to sign in again");
-    } else {
-      warn_(what + " and could not be moved aside (" + error_text(errno) +
-            "); sites may ask you to sign in again");
-    }
+    set_aside_damaged(path, "The file of kept logins", cookies.error().message,
+                      "sites may ask you to sign in again", warn_);
     return {};
   }
   written_ = std::move(*text);

@@ -1,10 +1,7 @@
 #include "services/site_permissions/store.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 
-#include "base/fd.h"
 #include "base/json/reader.h"
 #include "base/json/writer.h"
 #include "services/atomic_file.h"
@@ -78,14 +75,8 @@ Store Store::open(std::filesystem::path dir, const std::function<void(const std:
   }
   auto table = decode(*text);
   if (table) return Store(std::move(dir), std::move(*table));
-  auto aside = path;
-  aside += ".damaged";
-  std::string what = "The permission file " + path.string() + " is damaged (" + table.error().message + ")";
-  if (std::rename(path.c_str(), aside.c_str()) == 0) {
-    warn(what + "; it was moved to " + aside.string() + " and every site will be asked again");
-  } else {
-    warn(what + " and could not be moved aside (" + error_text(errno) + "); every site will be asked again");
-  }
+  set_aside_damaged(path, "The permission file", table.error().message, "every site will be asked again",
+                    warn);
   return Store(std::move(dir), {});
 }
 
