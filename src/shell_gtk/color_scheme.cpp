@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/callback_guard.h"
+#include "shell_gtk/cancelled.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -20,8 +21,6 @@ constexpr std::uint32_t kPreferDark = 1;
 constexpr std::uint32_t kPreferLight = 2;
 
 constexpr const char* kPreferDarkProperty = "gtk-application-prefer-dark-theme";
-
-bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
 // The portal's value as GTK's preference; none for 0, "no preference".
 std::optional<bool> prefers_dark(std::uint32_t color_scheme) {

@@ -5,6 +5,7 @@
 
 #include "base/callback_guard.h"
 #include "base/warn.h"
+#include "shell_gtk/cancelled.h"
 #include "shell_gtk/site_session.h"
 
 namespace hv::shell::gtk {
@@ -33,7 +34,7 @@ void cookie_added_cb(GObject* source, GAsyncResult* result, gpointer) {
   guard_callback("putting back a kept cookie", [&] {
     g_autoptr(GError) error = nullptr;
     if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error) &&
-        !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        !cancelled(error))
       warn(std::string("A kept login could not be put back: ") + error->message);
   });
 }
@@ -90,7 +91,7 @@ void KeptCookies::cookies_read_cb(GObject* source, GAsyncResult* result, gpointe
     g_autoptr(GError) error = nullptr;
     GList* cookies =
         webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+    if (cancelled(error)) return;
     if (error) {
       warn(std::string("The logins could not be kept: cannot read the cookies: ") + error->message);
     } else {

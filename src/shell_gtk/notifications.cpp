@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "base/warn.h"
 #include "shell_gtk/activation.h"
+#include "shell_gtk/cancelled.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -35,8 +36,6 @@ std::string cut(const char* text, std::size_t limit) {
   if (whole.size() <= limit) return std::string(whole);
   return std::string(utf8_cut(whole, limit)) + "\u2026";
 }
-
-bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
 // The product icon as the "image-data" hint wants it: the window icon set at
 // start-up, so there is no icon file to install. Floating, or null.

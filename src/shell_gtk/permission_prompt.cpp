@@ -5,6 +5,7 @@
 
 #include "base/callback_guard.h"
 #include "base/embedded.h"
+#include "shell_gtk/cancelled.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
@@ -100,7 +101,7 @@ void PermissionPrompt::typing_checked_cb(GObject* view, GAsyncResult* result, gp
   g_autoptr(GError) error = nullptr;
   GObjectPtr<JSCValue> value(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  if (cancelled(error)) return;
   guard_callback("looking where the user types", [&] {
     // A page that cannot say (it is loading, its process is gone) keeps the focus.
     static_cast<PermissionPrompt*>(self)->user_typing_ = !value || jsc_value_to_boolean(value.get());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell_gtk/activation.h"
+#include "shell_gtk/cancelled.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -83,7 +84,7 @@ class Deadline {
 };
 
 Error failure(const std::string& id, std::chrono::seconds wait, const GError* error) {
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+  if (cancelled(error)) {
     return Error{"the running instance of " + id + " did not answer within " + std::to_string(wait.count()) +
                  " s; it may be stuck: end it, then start the program again"};
   }

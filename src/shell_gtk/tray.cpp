@@ -6,6 +6,7 @@
 #include "base/callback_guard.h"
 #include "base/warn.h"
 #include "shell_gtk/activation.h"
+#include "shell_gtk/cancelled.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -83,8 +84,6 @@ constexpr int kRoot = 0;
 constexpr int kShowHide = 1;
 constexpr int kQuit = 2;
 constexpr int kItems[] = {kRoot, kShowHide, kQuit};
-
-bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
 GDBusNodeInfo* interfaces() {
   static GDBusNodeInfo* const info = g_dbus_node_info_new_for_xml(kInterfaces, nullptr);
