@@ -159,15 +159,25 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
         # openbox's own configuration without the iconify animation, during
-        # which a window's reported position wanders.
+        # which a window's reported position wanders; its log and state go to
+        # a folder of its own too, not to a HOME that other tests' share.
         self._wm_dir = tempfile.TemporaryDirectory(prefix="harbovane-openbox-")
-        rc = Path(self._wm_dir.name) / "rc.xml"
+        wm_dir = Path(self._wm_dir.name)
+        rc = wm_dir / "rc.xml"
         rc.write_text(Path("/etc/xdg/openbox/rc.xml").read_text().replace(
             "<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>"))
-        self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", str(rc)], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0,
-                   message="openbox")
+        with open(wm_dir / "stderr", "w") as stderr:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", str(rc)],
+                                       env={**self.env, "XDG_CACHE_HOME": str(wm_dir), "XDG_CONFIG_HOME": str(wm_dir)},
+                                       stdout=subprocess.DEVNULL, stderr=stderr)
+
+        def managing():
+            if self.wm.poll() is not None:
+                log = wm_dir / "openbox" / "openbox.log"
+                raise RuntimeError(f"openbox on {self.name} ended with status {self.wm.returncode}: "
+                                   f"{(wm_dir / 'stderr').read_text()}{log.read_text() if log.exists() else ''}")
+            return subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0
+        wait_until(managing, message="openbox")
 
     def run(self, *command, check=True):
         """Runs an X client on this display and returns its standard output."""
