@@ -17,8 +17,10 @@ A test module subclasses `E2ETestCase` and ends with `harness.main()`:
     if __name__ == "__main__":
         harness.main()
 
-What each test class gets (classes run one at a time on this machine, under
-an exclusive lock on /tmp/harbovane-e2e.lock, since the site ports are fixed):
+What each test class gets (classes run one at a time in a network namespace,
+under an exclusive lock on that namespace's fixed site ports; the test
+command gives each window test a namespace of its own where it can, see
+tests/support/own-network):
 - its own X display (Xvfb 1920x1080x24, no TCP) with openbox as window manager;
 - `self.site`: a `Site` serving `site_root` on localhost:18081 (127.0.0.1 and ::1)
   and on 127.0.0.1:18082 (a second host); pages report results with
@@ -64,7 +66,8 @@ SECOND_PORT = 18082
 SITE_URL = f"http://localhost:{SITE_PORT}/"
 SECOND_URL = f"http://127.0.0.1:{SECOND_PORT}/"
 DEFAULT_TIMEOUT = 30
-LOCK_FILE = Path(tempfile.gettempdir()) / "harbovane-e2e.lock"
+# The ports are those of this process's network namespace, so the lock is too.
+LOCK_FILE = Path(tempfile.gettempdir()) / f"harbovane-e2e-{os.stat('/proc/self/ns/net').st_ino}.lock"
 
 REPORT_JS = b"""
 window.report = function (key, value) {
@@ -90,8 +93,8 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, message="condit
 
 
 def lock_ports():
-    """Waits for, and returns, the machine-wide lock on the fixed site ports
-    (window tests and benchmarks of other builds wait their turn); close it to release."""
+    """Waits for, and returns, the lock on the fixed site ports of this network
+    namespace (window tests and benchmarks in it wait their turn); close it to release."""
     lock = open(LOCK_FILE, "w")
     fcntl.flock(lock, fcntl.LOCK_EX)
     return lock
@@ -156,15 +159,25 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
         # openbox's own configuration without the iconify animation, during
-        # which a window's reported position wanders.
+        # which a window's reported position wanders; its log and state go to
+        # a folder of its own too, not to a HOME that other tests' share.
         self._wm_dir = tempfile.TemporaryDirectory(prefix="harbovane-openbox-")
-        rc = Path(self._wm_dir.name) / "rc.xml"
+        wm_dir = Path(self._wm_dir.name)
+        rc = wm_dir / "rc.xml"
         rc.write_text(Path("/etc/xdg/openbox/rc.xml").read_text().replace(
             "<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>"))
-        self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", str(rc)], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0,
-                   message="openbox")
+        with open(wm_dir / "stderr", "w") as stderr:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", str(rc)],
+                                       env={**self.env, "XDG_CACHE_HOME": str(wm_dir), "XDG_CONFIG_HOME": str(wm_dir)},
+                                       stdout=subprocess.DEVNULL, stderr=stderr)
+
+        def managing():
+            if self.wm.poll() is not None:
+                log = wm_dir / "openbox" / "openbox.log"
+                raise RuntimeError(f"openbox on {self.name} ended with status {self.wm.returncode}: "
+                                   f"{(wm_dir / 'stderr').read_text()}{log.read_text() if log.exists() else ''}")
+            return subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0
+        wait_until(managing, message="openbox")
 
     def run(self, *command, check=True):
         """Runs an X client on this display and returns its standard output."""
@@ -562,6 +575,9 @@ class SessionBus:
         self.process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
              f"--address=unix:dir={self._dir.name}"],
+            # What the bus starts (the accessibility bus's launcher) keeps its
+            # sockets there too, not in a folder that other tests' buses share.
+            env={**os.environ, "XDG_RUNTIME_DIR": self._dir.name},
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
         if not self.address:
