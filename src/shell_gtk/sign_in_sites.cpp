@@ -1,5 +1,6 @@
 #include "shell_gtk/sign_in_sites.h"
 
+#include <cerrno>
 #include <sstream>
 #include <utility>
 
@@ -36,12 +37,15 @@ void SignInSites::add(const std::string& origin) {
   if (!origins_.insert(origin).second || !file_) return;
   std::string contents;
   for (const auto& kept : origins_) contents += kept + "\n";
-  g_autoptr(GError) error = nullptr;
-  if (g_mkdir_with_parents(file_->parent_path().c_str(), 0700) != 0 ||
-      !g_file_set_contents(file_->c_str(), contents.c_str(), static_cast<gssize>(contents.size()), &error)) {
-    warn("The sites that ask for a sign-in could not be kept in " + file_->string() + ": " +
-         (error ? error->message : "its folder could not be made"));
+  const std::string failed =
+      "The sites that ask for a sign-in could not be kept in " + file_->string() + ": ";
+  if (g_mkdir_with_parents(file_->parent_path().c_str(), 0700) != 0) {
+    warn(failed + "its folder could not be made (" + g_strerror(errno) + ")");
+    return;
   }
+  g_autoptr(GError) error = nullptr;
+  if (!g_file_set_contents(file_->c_str(), contents.c_str(), static_cast<gssize>(contents.size()), &error))
+    warn(failed + error->message);
 }
 
 StartPageSignIn::StartPageSignIn(WebKitWebView* view, std::shared_ptr<SignInSites> sites)
@@ -60,11 +64,13 @@ void StartPageSignIn::load(const std::string& uri) {
   // The cached copy may be used only once the server has seen the request,
   // which it answers 401 while the session has no credentials.
   GObjectPtr<WebKitURIRequest> request(webkit_uri_request_new(uri.c_str()));
-  soup_message_headers_replace(webkit_uri_request_get_http_headers(request.get()), "Cache-Control", "no-cache");
+  soup_message_headers_replace(webkit_uri_request_get_http_headers(request.get()), "Cache-Control",
+                               "no-cache");
   webkit_web_view_load_request(view_, request.get());
 }
 
-gboolean StartPageSignIn::authenticate_cb(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self) {
+gboolean StartPageSignIn::authenticate_cb(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                          gpointer self) {
   guard_callback("remembering a site that asks for a sign-in", [&] {
     auto* sign_in = static_cast<StartPageSignIn*>(self);
     if (webkit_authentication_request_is_for_proxy(request)) return;
