@@ -61,8 +61,8 @@ void StartPageSignIn::load(const std::string& uri) {
     webkit_web_view_load_uri(view_, uri.c_str());
     return;
   }
-  // The cached copy may be used only once the server has seen the request,
-  // which it answers 401 while the session has no credentials.
+  // Asked of the server rather than taken from the cache: it answers 401 while
+  // the session holds no credentials, and WebKit's dialog asks before the page runs.
   GObjectPtr<WebKitURIRequest> request(webkit_uri_request_new(uri.c_str()));
   soup_message_headers_replace(webkit_uri_request_get_http_headers(request.get()), "Cache-Control",
                                "no-cache");
