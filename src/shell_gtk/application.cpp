@@ -26,6 +26,12 @@ GDBusConnection* session_bus(GApplication* registered) {
 // WebKit writes cookies and local storage it still holds.
 constexpr guint kFlushMilliseconds = 300;
 
+// Kept with the website data, which holds the cached pages they are about.
+std::shared_ptr<SignInSites> sign_in_sites(const std::string& identifier, bool ephemeral) {
+  if (ephemeral) return std::make_shared<SignInSites>();
+  return std::make_shared<SignInSites>(website_data_dir(identifier) / "sign-in-sites");
+}
+
 void run_main_loop_for(guint milliseconds) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_timeout_add(
@@ -48,6 +54,7 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
       web_context_(create_web_context(context_.settings.identifier, context_.ephemeral_website_data
                                                                         ? WebsiteData::Ephemeral
                                                                         : WebsiteData::Persistent)),
+      sign_in_sites_(sign_in_sites(context_.settings.identifier, context_.ephemeral_website_data)),
       web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)),
       notifications_(context_.settings.product_name.value_or(context_.settings.identifier)),
       color_scheme_(session_bus(registered_.get())),
@@ -173,6 +180,7 @@ WindowDescription Application::describe_window(WindowSettings settings, std::str
       .untitled_name = context_.settings.product_name.value_or(context_.settings.identifier),
   };
   if (parts_.permission_handler) description.permissions.emplace(parts_.permission_handler, notifications_);
+  description.sign_in_sites = sign_in_sites_;
   if (parts_.menu) {
     description.menu = WindowMenu{
         .menu = *parts_.menu,

@@ -64,6 +64,7 @@ class Application : public App {
   GObjectPtr<GApplication> registered_;
   GObjectPtr<WebKitWebContext> web_context_;
   std::optional<KeptCookies> kept_cookies_;  // none without a keeper or with website data in memory only
+  std::shared_ptr<SignInSites> sign_in_sites_;
   WebDownloads web_downloads_;
   DesktopNotifications notifications_;
   DesktopColorScheme color_scheme_;

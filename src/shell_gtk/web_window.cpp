@@ -50,6 +50,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   apply_settings();
   install_context_menu(view_.get());
   navigation_policy_ = std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules);
+  start_sign_in_ = std::make_unique<StartPageSignIn>(view_.get(), std::move(description.sign_in_sites));
   g_signal_connect(gtk_window(), "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(gtk_window(), "destroy", G_CALLBACK(destroy_cb), this);
   g_signal_connect(gtk_window(), "window-state-event", G_CALLBACK(window_state_event_cb), this);
@@ -202,7 +203,7 @@ void WebWindow::page_title_cb(GObject*, GParamSpec*, gpointer self) {
 
 void WebWindow::load(std::string uri) {
   start_uri_ = std::move(uri);
-  webkit_web_view_load_uri(view_.get(), start_uri_.c_str());
+  start_sign_in_->load(start_uri_);
   if (settings_.visible) gtk_widget_show(window_.get());
 }
 
@@ -216,6 +217,7 @@ void WebWindow::release() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
   navigation_policy_.reset();
+  start_sign_in_.reset();
   keys_.reset();
   transfer_panel_.reset();
   printing_.reset();

@@ -27,6 +27,7 @@
 #include "shell_gtk/notifications.h"
 #include "shell_gtk/page_permissions.h"
 #include "shell_gtk/printing.h"
+#include "shell_gtk/sign_in_sites.h"
 #include "shell_gtk/transfer_panel.h"
 #include "shell_gtk/window_keys.h"
 #include "shell_gtk/window_layout.h"
@@ -86,6 +87,8 @@ struct WindowDescription {
   std::string untitled_name{};
   std::optional<WindowMenu> menu{};                // none: no menu bar
   std::optional<WindowPermissions> permissions{};  // none: WebKit's own answer, no
+  // The start pages that asked for an HTTP sign-in, shared by the windows of one web context.
+  std::shared_ptr<SignInSites> sign_in_sites = std::make_shared<SignInSites>();
 };
 
 class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> {
@@ -196,6 +199,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<PagePermissions> permissions_;
   std::unique_ptr<NavigationPolicy> navigation_policy_;
+  std::unique_ptr<StartPageSignIn> start_sign_in_;
   ButtonPress last_press_;
   std::string start_uri_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title

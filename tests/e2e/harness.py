@@ -234,7 +234,8 @@ class Site:
     def route(self, path, function):
         """Serves `path` (without query) by `function(handler) -> (status, headers, body)`. A body
         that is a function is called with the response stream after the headers, to write the
-        body piece by piece; its headers then give the Content-Length themselves."""
+        body piece by piece; its headers then give the Content-Length themselves. Answers are
+        "Cache-Control: no-store" unless the headers give a Cache-Control of their own."""
         self.routes[path] = function
 
     def wait_report(self, key, timeout=DEFAULT_TIMEOUT):
@@ -289,8 +290,14 @@ class Site:
             def log_message(self, *args):
                 pass
 
+            # Set by a route that gives a Cache-Control header of its own (a page WebKit may keep in its
+            # cache); every other answer is never stored.
+            cacheable = False
+
             def end_headers(self):
-                self.send_header("Cache-Control", "no-store")
+                if not self.cacheable:
+                    self.send_header("Cache-Control", "no-store")
+                self.cacheable = False
                 super().end_headers()
 
             def _custom(self):
@@ -305,6 +312,7 @@ class Site:
                 return False
 
             def _send(self, status, headers, body):
+                self.cacheable = "Cache-Control" in headers
                 self.send_response(status)
                 for name, value in headers.items():
                     self.send_header(name, value)

@@ -1,0 +1,62 @@
+#pragma once
+
+// The start pages whose sites ask for an HTTP sign-in (Basic, Digest, NTLM),
+// fetched from their server again after a restart.
+//
+// WebKit asks the user for credentials only for asynchronous loads: a page's
+// synchronous request that is answered 401 fails without a prompt. On a first
+// start the page itself is answered 401, WebKit's sign-in dialog comes and the
+// session keeps the credentials for the page's own requests. After a restart
+// WebKit shows the page from its disk cache, the session holds no
+// credentials, and a page that begins with a synchronous request (as the
+// web interfaces of download managers do) fails with no prompt at all.
+// Asking the server for such a start page again brings the dialog back
+// before the page runs.
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace hv::shell::gtk {
+
+// The origins ("http://host:port") whose start pages asked for a sign-in.
+class SignInSites {
+ public:
+  // Kept in `file` across restarts; none: only while the program runs.
+  explicit SignInSites(std::optional<std::filesystem::path> file = std::nullopt);
+
+  bool contains(const std::string& origin) const { return origins_.contains(origin); }
+  // Remembers `origin` (written through to the file).
+  void add(const std::string& origin);
+
+ private:
+  std::optional<std::filesystem::path> file_;
+  std::set<std::string> origins_;
+};
+
+// One web view's start page: loaded from the server when its site asked for
+// a sign-in before; a sign-in asked for on the start page's origin is
+// remembered. WebKit's own dialog answers the sign-in in either case.
+class StartPageSignIn {
+ public:
+  StartPageSignIn(WebKitWebView* view, std::shared_ptr<SignInSites> sites);
+  ~StartPageSignIn();
+  StartPageSignIn(const StartPageSignIn&) = delete;
+  StartPageSignIn& operator=(const StartPageSignIn&) = delete;
+
+  // Loads `uri` as the view's start page.
+  void load(const std::string& uri);
+
+ private:
+  static gboolean authenticate_cb(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer self);
+
+  WebKitWebView* view_;
+  std::shared_ptr<SignInSites> sites_;
+  std::string start_origin_;
+};
+
+}  // namespace hv::shell::gtk
