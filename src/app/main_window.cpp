@@ -29,7 +29,8 @@ std::string style_script() {
   auto script = page_script("style.js");
   auto table = config_files::embedded_file("site_styles.json");
   const auto at = script.find(kMarker);
-  if (!table || at == std::string::npos) fatal("Failed to build window: the site style adjustments are missing");
+  if (!table || at == std::string::npos)
+    fatal("Failed to build window: the site style adjustments are missing");
   script.replace(at, kMarker.size(), *table);
   return script;
 }
