@@ -35,7 +35,7 @@ MANIFEST = "site_styles.json"
 
 # The at-rules a browser keeps, by what their block holds.
 RULE_LIST_AT_RULES = {"media", "supports", "container", "layer", "scope", "starting-style"}
-DECLARATION_AT_RULES = {"font-face", "page", "property", "counter-style", "font-palette-values", "font-feature-values"}
+DECLARATION_AT_RULES = {"font-face", "page", "property", "counter-style", "font-palette-values"}
 KEYFRAMES_AT_RULES = {"keyframes", "-webkit-keyframes"}
 STATEMENT_AT_RULES = {"import", "charset", "namespace", "layer"}
 
@@ -234,25 +234,16 @@ def read_stylesheet(path):
 
 
 def checked_host(text):
+    """The host entry, once it is written as a page's address has its host."""
     if not isinstance(text, str) or not HOST.fullmatch(text) or len(text) > 255:
         raise Invalid(f"the host {json.dumps(text)} is not a host name as a page's address has it "
                       "(lower case, such as example.com or *.example.com)")
     return text
 
 
-def read_folder(folder):
-    """[(hosts, css)] of the folder's stylesheets in the order its site_styles.json names
-    them, and the files read; Invalid carries the file at fault in its message."""
-    folder = Path(folder)
-    manifest = folder / MANIFEST
-    sheets = sorted(path.name for path in folder.glob("*.css"))
-    if not manifest.exists():
-        if sheets:
-            raise Invalid(f"{folder / sheets[0]}: a stylesheet with no hosts: name it, with the hosts it is for, "
-                          f"in {manifest}")
-        return [], []
-
-    def pairs(items):
+def read_manifest(manifest):
+    """{stylesheet: [host, ...]} of a site_styles.json; Invalid names the file."""
+    def no_repeats(items):
         names = [name for name, _ in items]
         repeated = sorted({name for name in names if names.count(name) > 1})
         if repeated:
@@ -260,34 +251,43 @@ def read_folder(folder):
         return dict(items)
 
     try:
-        entries = json.loads(manifest.read_text(encoding="utf-8"), object_pairs_hook=pairs)
+        entries = json.loads(manifest.read_text(encoding="utf-8"), object_pairs_hook=no_repeats)
     except (ValueError, UnicodeDecodeError) as error:
         raise Invalid(f"{manifest}: not a JSON document: {error}") from None
     if not isinstance(entries, dict):
         raise Invalid(f"{manifest}: must be an object naming each stylesheet with its hosts")
-    table, read = [], [manifest]
     for name, hosts in entries.items():
         if not isinstance(hosts, list) or not hosts:
             raise Invalid(f"{manifest}: {name} must have a list of at least one host")
         try:
-            hosts = [checked_host(host) for host in hosts]
+            for host in hosts:
+                checked_host(host)
         except Invalid as error:
             raise Invalid(f"{manifest}: {name}: {error}") from None
+    return entries
+
+
+def read_folder(folder):
+    """[(hosts, css)] of the folder's stylesheets in the order its site_styles.json names
+    them, and the files read; Invalid carries the file at fault in its message."""
+    folder = Path(folder)
+    manifest = folder / MANIFEST
+    entries, read = (read_manifest(manifest), [manifest]) if manifest.exists() else ({}, [])
+    table = []
+    for name, hosts in entries.items():
         path = folder / name
         try:
-            css = read_stylesheet(path)
+            table.append((hosts, read_stylesheet(path)))
         except OSError as error:
             raise Invalid(f"{manifest}: {name}: cannot read it: {error.strerror}") from None
         except Invalid as error:
             where = f":{error.place[0]}:{error.place[1]}" if error.place else ""
             raise Invalid(f"{path}{where}: {error}") from None
-        table.append((hosts, css))
         read.append(path)
     named = {(folder / name).resolve() for name in entries}
-    unnamed = [sheet for sheet in sheets if (folder / sheet).resolve() not in named]
+    unnamed = sorted(path for path in folder.glob("*.css") if path.resolve() not in named)
     if unnamed:
-        raise Invalid(f"{folder / unnamed[0]}: a stylesheet with no hosts: name it, with the hosts it is for, "
-                      f"in {manifest}")
+        raise Invalid(f"{unnamed[0]}: a stylesheet with no hosts: name it, with the hosts it is for, in {manifest}")
     return table, read
 
 
@@ -312,9 +312,7 @@ def main(arguments):
     except Invalid as error:
         print(f"error: {error}", file=sys.stderr)
         return 1
-    text = table_text(table)
-    if not out.exists() or out.read_text() != text:
-        out.write_text(text)
+    out.write_text(table_text(table))
     escaped = (str(path.resolve()).replace(" ", "\\ ") for path in read)
     depfile.write_text(f"{out}: " + " ".join(escaped) + "\n")
     return 0
