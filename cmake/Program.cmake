@@ -1,9 +1,9 @@
 # harbovane_site_styles(<name> <config_dir>)
-# Writes <name>.json in the current build folder, having checked the site style adjustments, those of src/page_scripts/sites/ and the
+# Checks the site style adjustments, those of src/page_scripts/sites/ and the
 # configuration folder's own (its site_styles.json), and writes the table of
-# them that the style script gets. A stylesheet
-# without hosts, or one that does not parse, fails the build
-# (src/tools/site_styles.py says how they are written).
+# them that the style script gets into <name>.json in the current build
+# folder. A stylesheet without hosts, or one that does not parse, fails the
+# build (src/tools/site_styles.py says how they are written).
 function(harbovane_site_styles name config_dir)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${name}.json")
   add_custom_command(
