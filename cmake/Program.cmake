@@ -1,12 +1,33 @@
+# harbovane_site_styles(<name> <config_dir>)
+# Checks the site style adjustments, those of src/page_scripts/sites/ and the
+# configuration folder's own (its site_styles.json), and writes the table of
+# them that the style script gets into <name>.json in the current build
+# folder. A stylesheet without hosts, or one that does not parse, fails the
+# build (src/tools/site_styles.py says how they are written).
+function(harbovane_site_styles name config_dir)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${name}.json")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/src/tools/site_styles.py" "${out}" "${out}.d"
+            "${PROJECT_SOURCE_DIR}/src/page_scripts/sites" "${config_dir}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/src/tools/site_styles.py"
+    DEPFILE "${out}.d"
+    COMMENT "Checking the site style adjustments of ${config_dir}"
+    VERBATIM)
+endfunction()
+
 # harbovane_add_program(<name> CONFIG_DIR <dir>)
 # Builds the program <name> with lumo.json and shell.json from <dir> compiled
-# in. The tests use it for variants with other start addresses or switches;
-# every variant shares the one compiled main.cpp.
+# in, and the site style adjustments with the folder's own. The tests use it
+# for variants with other start addresses or switches; every variant shares
+# the one compiled main.cpp.
 function(harbovane_add_program name)
   cmake_parse_arguments(ARG "" "CONFIG_DIR" "" ${ARGN})
+  harbovane_site_styles(${name}_site_styles "${ARG_CONFIG_DIR}")
   harbovane_embed(${name}_config NAMESPACE hv::config_files FILES
     "lumo.json=${ARG_CONFIG_DIR}/lumo.json"
-    "shell.json=${ARG_CONFIG_DIR}/shell.json")
+    "shell.json=${ARG_CONFIG_DIR}/shell.json"
+    "site_styles.json=${CMAKE_CURRENT_BINARY_DIR}/${name}_site_styles.json")
   add_executable(${name} $<TARGET_OBJECTS:${name}_config>)
   target_link_libraries(${name} PRIVATE harbovane_main)
 endfunction()

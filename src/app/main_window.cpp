@@ -9,6 +9,7 @@
 #include "shell/builder.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::page_scripts)
+HV_DECLARE_EMBEDDED_FILES(hv::config_files)
 
 namespace hv {
 namespace {
@@ -19,6 +20,19 @@ std::string page_script(std::string_view name) {
   auto text = page_scripts::embedded_file(name);
   if (!text) fatal("Failed to build window: page script " + std::string(name) + " is missing");
   return std::string(*text);
+}
+
+// The style script with this build's site style adjustments, which come with
+// its configuration (cmake/Program.cmake), in place of its marker.
+std::string style_script() {
+  constexpr std::string_view kMarker = "@site_styles@";
+  auto script = page_script("style.js");
+  auto table = config_files::embedded_file("site_styles.json");
+  const auto at = script.find(kMarker);
+  if (!table || at == std::string::npos)
+    fatal("Failed to build window: the site style adjustments are missing");
+  script.replace(at, kMarker.size(), *table);
+  return script;
 }
 
 std::vector<std::string> read_strings(json::Reader& reader) {
@@ -65,7 +79,7 @@ std::shared_ptr<shell::Window> get_window(shell::App& app, LumoConfig config) {
       .disable_file_drop_handler();
   builder.initialization_script(page_script("dialog.js"))
       .initialization_script(page_script("event.js"))
-      .initialization_script(page_script("style.js"))
+      .initialization_script(style_script())
       .link_rules(read_link_rules(page_script("link_rules.json")));
   if (window.transparent) builder.initialization_script(kTitleFlagScript);
   builder.title_bar_transparent(window.transparent);

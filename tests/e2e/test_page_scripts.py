@@ -67,6 +67,32 @@ DECLARING_PAGE = """<!doctype html>
 """
 
 CONTENT_RULES = style_rules_in((harness.ROOT / "src" / "page_scripts" / "content.css").read_text())
+SITES = harness.ROOT / "src" / "page_scripts" / "sites"
+SITE_SHEETS = {path.name: path.read_text() for path in sorted(SITES.glob("*.css"))}
+# A page that parses each stylesheet it is given and reports how many style rules the browser kept.
+PARSING_PAGE = b"""<!doctype html><script src="/harness/report.js"></script><script>
+const countStyleRules = (rules) => [...rules].reduce((count, rule) => {
+  if (rule.type === CSSRule.STYLE_RULE) return count + 1 + countStyleRules(rule.cssRules);
+  return rule.cssRules ? count + countStyleRules(rule.cssRules) : count;
+}, 0);
+fetch('/sheets.json').then((response) => response.json()).then((sheets) => {
+  const kept = {};
+  for (const [name, css] of Object.entries(sheets)) {
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync(css);
+    kept[name] = countStyleRules(sheet.cssRules);
+  }
+  report('kept', kept);
+});
+</script>"""
+# Styles that X's adjustments give generic markup on a wide window; the
+# window tests' programs have it for 127.0.0.1 in place of X's hosts.
+X_ON_GENERIC_MARKUP = {
+    'header[role="banner"]': {"position": "fixed", "left": "0px"},
+    'header nav[role="navigation"] a > div > div:last-child': {"opacity": "0"},
+    'header nav[role="navigation"] a::after': {"content": '""', "position": "absolute", "right": "-40px"},
+    'main[role="main"]': {"align-items": "center", "overflow-x": "hidden"},
+}
 
 # The handler that stands in for the user's browser: it appends each address
 # it is asked to open to a file in the test's home.
@@ -115,12 +141,13 @@ class PageScriptsTest(harness.E2ETestCase):
 
     def test_bundle_in_the_sites_documents_and_in_a_document_of_another_host(self):
         program, _, loaded = self.start()
-        # Every rule of the site stylesheet survives the browser's parser (it
-        # drops a rule with a selector it cannot read), and the hiding rule
-        # hides; the stylesheets are adopted, not elements of the page.
+        # Every rule of the stylesheet for every document survives the
+        # browser's parser (it drops a rule with a selector it cannot read), and
+        # no site's adjustments are for these hosts, so .lang is left alone; the
+        # stylesheets are adopted, not elements of the page.
         common = {"showUrlModal": "function", "lumoToast": "function", "handleShortcut": "function", "modal": True,
                   "modalHidden": True, "contentRules": CONTENT_RULES, "topPaddingStylesheet": False,
-                  "langHidden": True, "zoom": "", "stored": None}
+                  "langHidden": False, "zoom": "", "stored": None}
         self.assertEqual(loaded, {**loaded, **common, "path": "/index.html", "bridge": "object", "blobRegister": True,
                                   "createElementWrapped": True, "strip": {"lastChild": True, "height": 0},
                                   "styleElements": 1})
@@ -164,7 +191,7 @@ class PageScriptsTest(harness.E2ETestCase):
     def test_transparent_title_bar_moves_nothing_off_a_mac(self):
         program, _, loaded = self.start(name="harbovane_e2e_transparent")
         self.assertEqual((loaded["langHidden"], loaded["topPaddingStylesheet"], loaded["strip"]["height"]),
-                         (True, False, 0))
+                         (False, False, 0))
         self.assertEqual(program.stop(), 0)
 
     def test_zoom_shortcuts_and_the_zoom_kept_through_a_reload(self):
@@ -359,6 +386,52 @@ class PageScriptsTest(harness.E2ETestCase):
         self.site.clear()
         program, _, loaded = self.start("action=popup-sized", first_report="next-loaded-1")
         self.assertEqual(loaded["path"], "/next.html?popup")
+        self.assertEqual(program.stop(), 0)
+
+
+class SiteStylesTest(harness.E2ETestCase):
+    """Each site's adjustments on the hosts they were written for, and on no other."""
+
+    site_root = harness.FIXTURES / "page_scripts"
+
+    def generic_pages(self, name):
+        """What the adopted stylesheets change on the generic page of localhost, then of 127.0.0.1."""
+        second = f"{harness.SECOND_URL}generic.html"
+        self.site.route("/", lambda handler: (302, {"Location": f"/generic.html?next={second}"}, b""))
+        program = self.start_program(name)
+        program.wait_window()
+        reports = [self.site.wait_report(f"generic {host}") for host in ("localhost", "127.0.0.1")]
+        self.assertEqual(program.stop(), 0)
+        for report in reports:
+            self.assertEqual(report["width"], 1200)
+        return [report["changed"] for report in reports]
+
+    def test_generic_markup_is_untouched_where_no_adjustment_is_for_the_host(self):
+        self.assertEqual(self.generic_pages(None), [{}, {}])
+
+    def test_adjustments_apply_on_the_hosts_they_were_written_for_only(self):
+        # This program's configuration gives localhost an adjustment of its own
+        # (as scripts/new-app --css does), puts X's adjustments on 127.0.0.1,
+        # and one more on every host below 0.0.1 and below localhost.
+        # (A hidden element's sizes change with it, so only what the rules set is compared.)
+        on_localhost, on_second = self.generic_pages("harbovane_e2e_site_styles")
+        self.assertEqual(list(on_localhost), [".app-banner"])
+        self.assertEqual(on_localhost[".app-banner"]["display"], "none")
+        # No other site's adjustments there: neither localhost's nor GitHub's.
+        for selector in (".app-banner", 'footer.footer[role="contentinfo"]', ".markdown-body ol > li > p"):
+            self.assertNotIn(selector, on_second)
+        for selector, styles in {**X_ON_GENERIC_MARKUP, ".lang": {"text-decoration-line": "underline"}}.items():
+            with self.subTest(selector=selector):
+                self.assertEqual(on_second[selector], {**on_second[selector], **styles})
+
+    def test_every_rule_of_every_sites_adjustments_survives_the_browsers_parser(self):
+        self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"}, PARSING_PAGE))
+        self.site.route("/sheets.json", lambda handler: (200, {"Content-Type": "application/json"},
+                                                         json.dumps(SITE_SHEETS).encode()))
+        program = self.start_program()
+        program.wait_window()
+        expected = {name: style_rules_in(css) for name, css in SITE_SHEETS.items()}
+        self.assertEqual(self.site.wait_report("kept"), expected)
         self.assertEqual(program.stop(), 0)
 
 

@@ -23,6 +23,15 @@ NEW_APP = ROOT / "scripts" / "new-app"
 SECOND_ID = "org.example.second-site"
 SECOND_APP_ID = "org.example.second_site"
 SECOND_URL = "http://127.0.0.1:18082/"
+# The second app's own style adjustment, and a page that shows it: the page
+# reports the banner's display, and the same page of another host in a frame.
+SECOND_CSS = ".banner {\n  display: none;\n}\n"
+BANNER_PAGE = """<!doctype html><title>A page title</title><script src="/harness/report.js"></script>
+<p class="banner">get the app</p>{frame}
+<script>
+  window.addEventListener('load', () => report(`banner ${{location.host}}`,
+                                              getComputedStyle(document.querySelector('.banner')).display));
+</script>"""
 
 
 def build_dir():
@@ -62,6 +71,10 @@ class BadInputTest(unittest.TestCase):
         damaged.write_bytes(bytes(icon))
         cut = self.work / "cut.png"
         cut.write_bytes(bytes(icon[:len(icon) // 2]))
+        stylesheets = {"unclosed.css": ".banner { display: none;\n", "no-colon.css": ".banner {\n  display none;\n}\n",
+                       "stray-comma.css": ".a,\n.b, {\n  color: red;\n}\n", "latin-1.css": "p::after { content: 'é' }"}
+        for name, text in stylesheets.items():
+            (self.work / name).write_bytes(text.encode("latin-1"))
         good = ["--name", "Site", "--url", "https://example.com/"]
         cases = (
             (["--name", "Site", "--url", "example.com"], '--url "example.com" has no scheme'),
@@ -90,6 +103,14 @@ class BadInputTest(unittest.TestCase):
             (good + ["--icon", cut], "is a damaged PNG image"),
             (good + ["--width", "0.5"], "--width 0.5 is not a whole number of pixels"),
             (["--name", "Site"], "the following arguments are required: --url"),
+            (good + ["--css", self.work / "missing.css"], "missing.css: cannot read it: No such file"),
+            (good + ["--css", self.work / "unclosed.css"], "unclosed.css does not parse: line 1, column 9: the '{' "
+                                                           "opened here is not closed"),
+            (good + ["--css", self.work / "no-colon.css"], "no-colon.css does not parse: line 2, column 3: 'display' "
+                                                           "where a declaration such as 'color: red' belongs"),
+            (good + ["--css", self.work / "stray-comma.css"], "stray-comma.css does not parse: line 1, column 1: a "
+                                                              "rule with an empty selector"),
+            (good + ["--css", self.work / "latin-1.css"], "latin-1.css is not UTF-8 text"),
         )
         before = sorted(self.work.iterdir())
         for args, message in cases:
@@ -145,11 +166,15 @@ class SecondAppTest(harness.E2ETestCase):
         self.assertIn("--id \"org.example.second site\" has the character ' '", stderr)
         self.assertEqual(list(self.work.iterdir()), [])
 
+        css = self.work / "second.css"
+        css.write_text(SECOND_CSS)
         status, stdout, stderr = new_app("--name", "Second Site", "--url", SECOND_URL, "--id", SECOND_ID,
-                                         "--width", "800", "--height", "600", "--out", out, timeout=3600)
+                                         "--width", "800", "--height", "600", "--css", css, "--out", out, timeout=3600)
         self.assertEqual(status, 0, stderr)
+        css.unlink()
         deb = out / "second-site_1.0.0_amd64.deb"
         self.assertEqual(sorted(path.name for path in out.iterdir()), sorted(["config", deb.name, "second-site"]))
+        self.assertEqual((out / "config" / "site.css").read_text(), SECOND_CSS)
         self.assertIn(str(deb), stdout)
         self.assertEqual(list(self.work.iterdir()), [out])
 
@@ -173,6 +198,12 @@ class SecondAppTest(harness.E2ETestCase):
                          f"{SECOND_APP_ID}.png").is_file())
 
         # Both run on one session bus and one home: two instances, two windows, separate data.
+        # The second app's page has its adjustment; the same page of another host, in a frame, has not.
+        frame = '<iframe src="http://localhost:18081/banner.html"></iframe>'
+        self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"},
+                                              BANNER_PAGE.format(frame=frame).encode()))
+        self.site.route("/banner.html", lambda handler: (200, {"Content-Type": "text/html"},
+                                                         BANNER_PAGE.format(frame="").encode()))
         harbovane = self.start_program(env=self.env())
         harbovane_window = harbovane.wait_window()
         second_path = str(root / "usr" / "bin" / "second-site")
@@ -182,6 +213,8 @@ class SecondAppTest(harness.E2ETestCase):
         self.assertIn(f'"{SECOND_APP_ID}"', self.window_class(second_window))
         self.assertIn('"com.lumo._3fa9c2"', self.window_class(harbovane_window))
         harness.wait_until(lambda: self.x.name(second_window) == "A page title", message="the second app's page")
+        self.assertEqual(self.site.wait_report("banner 127.0.0.1:18082"), "none")
+        self.assertEqual(self.site.wait_report("banner localhost:18081"), "block")
         for folder in (self.home.config / "Second Site", self.home.config / "harbovane",
                        self.home.data / SECOND_ID, self.home.data / "com.lumo.3fa9c2"):
             harness.wait_until(folder.is_dir, message=f"the folder {folder}")

@@ -22,7 +22,11 @@ for (const [name, text] of Object.entries(scripts)) {
   assert.doesNotThrow(() => new vm.Script(text, { filename: name }), `${name} does not parse`);
 }
 
-for (const name of ['content.css', 'top_padding.css', 'dialog.css']) {
+// The sites' stylesheets are checked by the build too (src/tools/site_styles.py); a
+// second parser here keeps that check honest.
+const siteSheets = fs.readdirSync(path.join(sourceDir, 'sites')).filter((name) => name.endsWith('.css'))
+  .map((name) => path.join('sites', name));
+for (const name of ['content.css', 'top_padding.css', 'dialog.css', ...siteSheets]) {
   const css = read(path.join(sourceDir, name));
   assert.doesNotThrow(() => postcss.parse(css, { from: name }), `${name} does not parse`);
 }
@@ -36,6 +40,8 @@ for (const [script, spliced] of splices) {
   const text = read(path.join(sourceDir, spliced));
   assert.ok(scripts[script].includes(`String.raw\`${text}\``), `${script} does not carry ${spliced}`);
 }
+// The window fills in the sites' adjustments of the program's build.
+assert.ok(scripts['style.js'].includes('JSON.parse(String.raw`@site_styles@`)'), 'style.js has no place for the sites\' adjustments');
 const rules = JSON.parse(read(path.join(sourceDir, 'link_rules.json')));
 assert.equal(rules.fileExtensions.length, 56, 'link_rules.json does not list the 56 file extensions');
 console.log('page scripts: all checks passed');
