@@ -53,6 +53,8 @@
     }
   }
 
+  // Shows the kept zoom again; the window itself shows it as each document
+  // starts.
   function setDefaultZoom() {
     const zoom = window.localStorage.getItem('htmlZoom');
     if (zoom) setZoom(zoom);

@@ -21,9 +21,9 @@ def drawn(css_x, css_y, zoom):
 class ZoomTest(harness.E2ETestCase):
     site_root = harness.FIXTURES / "zoom"
 
-    def start(self, query=""):
-        """Starts the program on the fixture page and waits for it to load."""
-        self.site.route("/", lambda handler: (302, {"Location": f"/index.html{query}"}, b""))
+    def start(self, query="", page="index.html"):
+        """Starts the program on a fixture page and waits for it to load."""
+        self.site.route("/", lambda handler: (302, {"Location": f"/{page}{query}"}, b""))
         program = self.start_program()
         window = program.wait_window()
         loaded = self.site.wait_report(f"{SITE} loaded-1")
@@ -34,24 +34,31 @@ class ZoomTest(harness.E2ETestCase):
         self.site.clear()
         return self.start(query)
 
-    def latest(self, host, kind):
-        """The last report of `kind` from `host` since the reports were cleared, or None."""
+    def reports(self, host, kind):
+        """The reports of `kind` from `host` since the reports were cleared, in their order."""
         numbered = {}
         for key, value in list(self.site.reports.items()):
             name, _, number = key.rpartition("-")
             if name == f"{host} {kind}" and number.isdigit():
                 numbered[int(number)] = value
-        return numbered[max(numbered)] if numbered else None
+        return [numbered[number] for number in sorted(numbered)]
+
+    def latest(self, host, kind):
+        """The last report of `kind` from `host` since the reports were cleared, or None."""
+        reports = self.reports(host, kind)
+        return reports[-1] if reports else None
 
     def wait_shown(self, zoom, host=SITE):
         harness.wait_until(lambda: self.latest(host, "shown") == zoom, message=f"the page of {host} shown at {zoom}")
 
-    def zoom_key(self, window, key, host, number, stored):
-        """Ctrl with `key`, released first as people do; the page's key release `number` finds `stored` kept."""
+    def zoom_key(self, window, key, host, number, stored, shown_by=""):
+        """Ctrl with `key`, released first as people do: the key release `number` in the document of `host`
+        finds `stored` kept, and the top document of `shown_by` (`host` unless given; None: none) shows it."""
         self.x.activate(window)
         self.display.run("xdotool", "keydown", "ctrl", "key", key, "keyup", "ctrl")
         self.assertEqual(self.site.wait_report(f"{host} keyup-{number}")["stored"], stored)
-        self.wait_shown(stored, host)
+        if shown_by is not None:
+            self.wait_shown(stored, shown_by or host)
 
     def test_zoom_keys_step_within_their_bounds_and_the_zoom_stays_through_a_reload(self):
         program, window, _ = self.start()
@@ -140,6 +147,22 @@ class ZoomTest(harness.E2ETestCase):
         self.site.clear()
         self.display.run("xdotool", "keydown", "ctrl", "key", "bracketright", "keyup", "ctrl")
         self.wait_shown("110%", OTHER)
+        self.assertEqual(program.stop(), 0)
+
+
+    def test_the_zoom_is_the_top_documents_also_from_a_frame_of_its_site(self):
+        program, window, _ = self.start(page="framed.html")
+        self.assertEqual(self.site.wait_report(f"{OTHER} frame loaded-1")["stored"], "150%")
+        self.site.wait_report(f"{SITE} frame loaded-1")
+        # A frame of the top's site keeps the top's value: the window shows it.
+        self.x.click(window, *drawn(250, 200, 1.0))
+        self.zoom_key(window, "equal", f"{SITE} frame", 1, "110%", shown_by=SITE)
+        # A frame of another site keeps its own value, which the window does not show.
+        self.x.click(window, *drawn(650, 200, 1.1))
+        self.zoom_key(window, "equal", f"{OTHER} frame", 1, "160%", shown_by=None)
+        self.x.click(window, *drawn(250, 200, 1.1))
+        self.zoom_key(window, "equal", f"{SITE} frame", 2, "120%", shown_by=SITE)
+        self.assertEqual(self.reports(SITE, "shown"), ["100%", "110%", "120%"])
         self.assertEqual(program.stop(), 0)
 
 
