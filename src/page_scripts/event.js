@@ -21,10 +21,13 @@
   };
 
   // The zoom is a percentage string such as "110%", kept per site under the
-  // local-storage key "htmlZoom" and applied as the root element's CSS zoom.
+  // local-storage key "htmlZoom". The window shows the top document's stored
+  // zoom as the web view's own zoom level, which keeps pointer events and
+  // boxes in step (a CSS zoom on the root does not): it reads the value as
+  // each document starts, and again on the "lumoZoom" event.
   function setZoom(zoom) {
-    document.documentElement.style.zoom = zoom;
     window.localStorage.setItem('htmlZoom', zoom);
+    window.dispatchEvent(new Event('lumoZoom'));
   }
 
   // The key lives in the site's own storage and may hold anything; a value that
@@ -50,6 +53,8 @@
     }
   }
 
+  // Shows the kept zoom again; the window itself shows it as each document
+  // starts.
   function setDefaultZoom() {
     const zoom = window.localStorage.getItem('htmlZoom');
     if (zoom) setZoom(zoom);
@@ -302,11 +307,6 @@
     collectUrlToBlobs();
     detectDownloadByCreateAnchor();
     rewriteWindowOpen();
-    try {
-      setDefaultZoom();
-    } catch (error) {
-      console.log(error);
-    }
     // Key presses of an input-method composition (key code 229) must not reach
     // the page's handlers: the Enter that confirms a composition is not a submit.
     document.addEventListener(

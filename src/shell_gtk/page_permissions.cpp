@@ -6,9 +6,6 @@
 #include <vector>
 
 #include "base/callback_guard.h"
-#include "base/embedded.h"
-
-HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
 namespace hv::shell::gtk {
 namespace {
@@ -139,7 +136,10 @@ PagePermissions::PagePermissions(Window& window, WebKitWebView* view, WindowLayo
       view_(retain(view)),
       handler_(std::move(handler)),
       notify_(std::move(notify)),
-      prompt_(layout, view) {
+      prompt_(layout, view),
+      activation_script_(webkit_web_view_get_user_content_manager(view), kActivationWorld, kActivationHandler,
+                         "activation_relay.js", "the user's input in a page",
+                         [this](JSCValue* origin) { activated(origin); }) {
   // Camera and microphone exist for pages only with media streams on.
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
   g_signal_connect(view, "permission-request", G_CALLBACK(permission_request_cb), this);
@@ -147,26 +147,9 @@ PagePermissions::PagePermissions(Window& window, WebKitWebView* view, WindowLayo
   g_signal_connect(view, "show-notification", G_CALLBACK(show_notification_cb), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
-
-  auto* manager = webkit_web_view_get_user_content_manager(view);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, kActivationHandler,
-                                                                       kActivationWorld);
-  g_signal_connect(manager, "script-message-received::lumoActivation", G_CALLBACK(activation_cb), this);
-  const std::string relay(*hv::shell_scripts::embedded_file("activation_relay.js"));
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kActivationWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
-PagePermissions::~PagePermissions() {
-  g_signal_handlers_disconnect_by_data(view_.get(), this);
-  auto* manager = webkit_web_view_get_user_content_manager(view_.get());
-  g_signal_handlers_disconnect_by_data(manager, this);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(manager, kActivationHandler,
-                                                                         kActivationWorld);
-}
+PagePermissions::~PagePermissions() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
 
 void PagePermissions::prompt(std::string question, std::function<void(PromptAnswer)> answer) {
   prompt_.ask(std::move(question), std::move(answer));
@@ -202,19 +185,14 @@ std::string PagePermissions::asking_origin(WebKitWebView* view, const std::vecto
   return one ? origin : "";
 }
 
-void PagePermissions::activation_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                    gpointer self) {
-  guard_callback("the user's input in a page", [&] {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
-    GMallocPtr<char> origin(jsc_value_to_string(value));
-    auto& activations = static_cast<PagePermissions*>(self)->activations_;
-    const auto now = g_get_monotonic_time();
-    std::erase_if(activations, [&](const Activation& activation) {
-      return activation.origin == origin.get() || activation.time < now - kActivationSpan;
-    });
-    activations.push_back(Activation{origin.get(), now});
+void PagePermissions::activated(JSCValue* origin_value) {
+  if (!jsc_value_is_string(origin_value)) return;
+  GMallocPtr<char> origin(jsc_value_to_string(origin_value));
+  const auto now = g_get_monotonic_time();
+  std::erase_if(activations_, [&](const Activation& activation) {
+    return activation.origin == origin.get() || activation.time < now - kActivationSpan;
   });
+  activations_.push_back(Activation{origin.get(), now});
 }
 
 gboolean PagePermissions::query_permission_state_cb(WebKitWebView*, WebKitPermissionStateQuery* query,

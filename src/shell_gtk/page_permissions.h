@@ -19,6 +19,7 @@
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/permission_prompt.h"
 #include "shell_gtk/window_layout.h"
+#include "shell_gtk/world_script.h"
 
 namespace hv::shell::gtk {
 
@@ -39,12 +40,13 @@ class PagePermissions {
   static gboolean permission_request_cb(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
   static gboolean query_permission_state_cb(WebKitWebView* view, WebKitPermissionStateQuery* query,
                                             gpointer self);
-  static void activation_cb(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
   static gboolean show_notification_cb(WebKitWebView* view, WebKitNotification* notification, gpointer self);
   static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
 
+  // The user's input in a document of this origin, as the activation relay reports it.
+  void activated(JSCValue* origin);
   // The origin a request of `kinds` is put down to; empty when it cannot be told.
   std::string asking_origin(WebKitWebView* view, const std::vector<PermissionKind>& kinds);
 
@@ -60,6 +62,7 @@ class PagePermissions {
   std::function<void(WebKitNotification*)> notify_;
   PermissionPrompt prompt_;
   std::vector<Activation> activations_;
+  WorldScript activation_script_;
 };
 
 // Answers the web context's start-up question for the notification decisions

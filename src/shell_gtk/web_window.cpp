@@ -43,7 +43,8 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
       find_bar_(std::make_unique<FindBar>(layout_, view_.get())),
       printing_(std::make_unique<Printing>(gtk_window(), view_.get())),
       keys_(std::make_unique<WindowKeys>(gtk_window(), view_.get(), content_manager_.get(),
-                                         [this](WindowCommand command) { return run(command); })) {
+                                         [this](WindowCommand command) { return run(command); })),
+      zoom_(std::make_unique<PageZoom>(view_.get(), content_manager_.get())) {
   layout_.put(Place::TransferPanel, transfer_panel_->widget());
   layout_.put(Place::Notice, notice_bar_->widget());
   layout_.put(Place::ErrorView, error_view_->widget());
@@ -219,6 +220,7 @@ void WebWindow::release() {
   navigation_policy_.reset();
   start_sign_in_.reset();
   keys_.reset();
+  zoom_.reset();
   transfer_panel_.reset();
   printing_.reset();
   find_bar_.reset();

@@ -26,6 +26,7 @@
 #include "shell_gtk/notice_bar.h"
 #include "shell_gtk/notifications.h"
 #include "shell_gtk/page_permissions.h"
+#include "shell_gtk/page_zoom.h"
 #include "shell_gtk/printing.h"
 #include "shell_gtk/sign_in_sites.h"
 #include "shell_gtk/transfer_panel.h"
@@ -196,6 +197,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<Printing> printing_;
   std::unique_ptr<WindowKeys> keys_;
+  std::unique_ptr<PageZoom> zoom_;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<PagePermissions> permissions_;
   std::unique_ptr<NavigationPolicy> navigation_policy_;

@@ -9,10 +9,7 @@
 #include <utility>
 
 #include "base/callback_guard.h"
-#include "base/embedded.h"
 #include "shell_gtk/gobject_ptr.h"
-
-HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
 namespace hv::shell::gtk {
 namespace {
@@ -70,7 +67,11 @@ std::optional<WindowCommand> command_for(const GdkEventButton& event) {
 
 WindowKeys::WindowKeys(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* manager,
                        std::function<bool(WindowCommand)> run)
-    : window_(window), view_(view), manager_(manager), run_(std::move(run)) {
+    : window_(window),
+      view_(view),
+      run_(std::move(run)),
+      history_script_(manager, kWorldName, kHandlerName, "history_keys.js",
+                      "a history key the page left alone", [this](JSCValue* step) { history_key(step); }) {
   g_signal_connect(window_, "key-press-event", G_CALLBACK(returned_key_cb), this);
   // After the window's own handling, which gives the key to the focused
   // widget: the page, or a widget of the window. Only a key nobody took
@@ -78,22 +79,11 @@ WindowKeys::WindowKeys(GtkWindow* window, WebKitWebView* view, WebKitUserContent
   g_signal_connect_after(window_, "key-press-event", G_CALLBACK(unhandled_key_cb), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(view_key_cb), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(button_press_cb), this);
-
-  g_signal_connect(manager_, "script-message-received::windowKeys", G_CALLBACK(history_key_cb), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandlerName, kWorldName);
-  const std::string source(*shell_scripts::embedded_file("history_keys.js"));
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kWorldName, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager_, script);
-  webkit_user_script_unref(script);
 }
 
 WindowKeys::~WindowKeys() {
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(manager_, this);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, kHandlerName, kWorldName);
 }
 
 bool WindowKeys::drop_returned_key(GdkEventKey& event) {
@@ -146,15 +136,12 @@ gboolean WindowKeys::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer
   return TRUE;
 }
 
-void WindowKeys::history_key_cb(WebKitUserContentManager*, WebKitJavascriptResult* step, gpointer self) {
-  guard_callback("a history key the page left alone", [&] {
-    JSCValue* value = webkit_javascript_result_get_js_value(step);
-    if (!jsc_value_is_string(value)) return;
-    GMallocPtr<char> text(jsc_value_to_string(value));
-    const std::string_view name = text.get();
-    if (name == "back" || name == "forward")
-      static_cast<WindowKeys*>(self)->run_(name == "back" ? WindowCommand::Back : WindowCommand::Forward);
-  });
+void WindowKeys::history_key(JSCValue* step) {
+  if (!jsc_value_is_string(step)) return;
+  GMallocPtr<char> text(jsc_value_to_string(step));
+  const std::string_view name = text.get();
+  if (name == "back" || name == "forward")
+    run_(name == "back" ? WindowCommand::Back : WindowCommand::Forward);
 }
 
 }  // namespace hv::shell::gtk

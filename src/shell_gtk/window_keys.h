@@ -21,6 +21,8 @@
 #include <deque>
 #include <functional>
 
+#include "shell_gtk/world_script.h"
+
 namespace hv::shell::gtk {
 
 enum class WindowCommand { Find, FindNext, FindPrevious, Print, Back, Forward };
@@ -45,16 +47,17 @@ class WindowKeys {
   static gboolean unhandled_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean view_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
-  static void history_key_cb(WebKitUserContentManager* manager, WebKitJavascriptResult* step, gpointer self);
 
   // True for a key the page handed back after the focus left the view.
   bool drop_returned_key(GdkEventKey& event);
+  // A step history_keys.js reported: "back" or "forward".
+  void history_key(JSCValue* step);
 
   GtkWindow* window_;
   WebKitWebView* view_;
-  WebKitUserContentManager* manager_;
   std::function<bool(WindowCommand)> run_;
   std::deque<KeyPress> sent_;  // key presses the view received, oldest first
+  WorldScript history_script_;
 };
 
 }  // namespace hv::shell::gtk

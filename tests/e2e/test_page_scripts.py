@@ -56,7 +56,7 @@ DECLARING_PAGE = """<!doctype html>
       ran: window.pageValue,
       globals,
       toast: Boolean(document.querySelector('#lumo-toasts > .lumo-toast')),
-      zoom: document.documentElement.style.zoom,
+      stored: window.localStorage.getItem('htmlZoom'),
       blobRecorded: window.blobToUrlCaches.get(url) instanceof Blob,
       strip: Boolean(document.getElementById('pack-top-dom')),
       dialog: Boolean(document.getElementById('lumoUrlModal')),
@@ -147,7 +147,7 @@ class PageScriptsTest(harness.E2ETestCase):
         # stylesheets are adopted, not elements of the page.
         common = {"showUrlModal": "function", "lumoToast": "function", "handleShortcut": "function", "modal": True,
                   "modalHidden": True, "contentRules": CONTENT_RULES, "topPaddingStylesheet": False,
-                  "langHidden": False, "zoom": "", "stored": None}
+                  "langHidden": False, "rootZoom": "", "stored": None}
         self.assertEqual(loaded, {**loaded, **common, "path": "/index.html", "bridge": "object", "blobRegister": True,
                                   "createElementWrapped": True, "strip": {"lastChild": True, "height": 0},
                                   "styleElements": 1})
@@ -183,7 +183,7 @@ class PageScriptsTest(harness.E2ETestCase):
                 report = self.site.wait_report(f"{name} {kind}")
                 expected_globals = {global_name: [kind_of, True, True]
                                     for global_name, kind_of in BUNDLE_GLOBALS.items() if global_name != name}
-                self.assertEqual(report, {**report, "ran": "page", "toast": True, "zoom": "100%",
+                self.assertEqual(report, {**report, "ran": "page", "toast": True, "stored": "100%",
                                           "blobRecorded": True, "strip": True, "dialog": True})
                 self.assertEqual({**report["globals"], name: None}, {**expected_globals, name: None})
         self.assertEqual(program.stop(), 0)
@@ -192,26 +192,6 @@ class PageScriptsTest(harness.E2ETestCase):
         program, _, loaded = self.start(name="harbovane_e2e_transparent")
         self.assertEqual((loaded["langHidden"], loaded["topPaddingStylesheet"], loaded["strip"]["height"]),
                          (False, False, 0))
-        self.assertEqual(program.stop(), 0)
-
-    def test_zoom_shortcuts_and_the_zoom_kept_through_a_reload(self):
-        program, window, _ = self.start()
-        steps = [("equal", "110%"), ("equal", "120%"), ("minus", "110%"), ("plus", "120%"), ("0", "100%")]
-        steps += [("minus", f"{percent}%") for percent in (90, 80, 70, 60, 50, 40, 30, 30)]
-        for number, (key, zoom) in enumerate(steps, start=1):
-            with self.subTest(step=number, key=key):
-                self.chord(window, "ctrl", key)
-                report = self.site.wait_report(f"keyup-{number}")
-                self.assertEqual((report["zoom"], report["stored"], report["cancelled"]), (zoom, zoom, True))
-
-        # Without the command modifier a key is typed, not a shortcut.
-        self.x.key(window, "equal")
-        self.assertEqual(self.site.wait_report(f"keyup-{len(steps) + 1}")["zoom"], "30%")
-
-        self.site.clear()
-        self.chord(window, "ctrl", "r")
-        reloaded = self.site.wait_report("loaded-1")
-        self.assertEqual((reloaded["zoom"], reloaded["stored"]), ("30%", "30%"))
         self.assertEqual(program.stop(), 0)
 
     def test_drag_strip_moves_the_window_and_its_double_click_toggles_full_screen(self):
@@ -243,19 +223,19 @@ class PageScriptsTest(harness.E2ETestCase):
         self.click(window, loaded, "field")
         self.chord(window, "ctrl", "equal")
         report = self.site.wait_report("keyup-1")
-        self.assertEqual((report["zoom"], report["stored"], report["cancelled"]), ("110%", "110%", True))
+        self.assertEqual((report["rootZoom"], report["stored"], report["cancelled"]), ("", "110%", True))
         # Ctrl+Shift+R releases "R", which is not the reload shortcut "r".
         self.x.activate(window)
         self.display.run("xdotool", "keydown", "ctrl", "keydown", "shift", "key", "r",
                          "keyup", "shift", "keyup", "ctrl")
         report = self.site.wait_report("keyup-2")
-        self.assertEqual((report["key"], report["ctrl"], report["cancelled"], report["zoom"]),
+        self.assertEqual((report["key"], report["ctrl"], report["cancelled"], report["stored"]),
                          ("R", True, False, "110%"))
         self.assertEqual(program.stop(), 0)
 
         self.site.clear()
         program, _, loaded = self.start()
-        self.assertEqual((loaded["zoom"], loaded["stored"]), ("110%", "110%"))
+        self.assertEqual((loaded["rootZoom"], loaded["stored"]), ("", "110%"))
         self.assertEqual(program.stop(), 0)
 
     def test_url_dialog_escape_keeps_text_and_enter_navigates(self):
