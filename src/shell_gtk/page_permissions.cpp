@@ -194,10 +194,10 @@ gboolean PagePermissions::permission_request_cb(WebKitWebView* view, WebKitPermi
     auto& permissions = *static_cast<PagePermissions*>(self);
     auto pending = std::make_shared<PendingRequest>(request);
     auto origin = permissions.asking_origin(view, kinds);
-    permissions.handler_->request(permissions.window_,
-                                  PermissionRequest{std::move(origin), std::move(kinds),
-                                                    [pending](bool allowed) { pending->answer(allowed); },
-                                                    frame_site_of(request)});
+    permissions.handler_->request(
+        permissions.window_,
+        PermissionRequest{std::move(origin), std::move(kinds),
+                          [pending](bool allowed) { pending->answer(allowed); }, frame_site_of(request)});
     return TRUE;
   });
 }
