@@ -42,7 +42,7 @@ void enable_spell_checking(WebKitWebContext* context) {
 // A frame of another site gets its cookies only when the user lets it
 // (document.requestStorageAccess(), put to the user as a permission request):
 // WebKit blocks third-party cookies, and raises that request, only with its
-// tracking prevention on. Without it every frame had its cookies unasked.
+// tracking prevention on; without it every frame has its cookies unasked.
 void block_third_party_cookies(WebKitWebContext* context) {
   webkit_website_data_manager_set_itp_enabled(webkit_web_context_get_website_data_manager(context), TRUE);
 }
