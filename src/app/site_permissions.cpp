@@ -38,6 +38,14 @@ bool remembers(PermissionKind kind, site_permissions::Decision decision) {
   return kind != PermissionKind::ScreenSharing || decision == site_permissions::Decision::Deny;
 }
 
+// What a kind's answer is kept under: a frame's cookies are the page's to
+// give per frame site ("storage-access:accounts.example").
+std::string entry_name(PermissionKind kind, std::string_view frame_site) {
+  std::string name(permission_kind_name(kind));
+  if (kind == PermissionKind::StorageAccess) name += ':' + std::string(frame_site);
+  return name;
+}
+
 }  // namespace
 
 std::string_view permission_kind_name(PermissionKind kind) {
@@ -48,11 +56,17 @@ std::string_view permission_kind_name(PermissionKind kind) {
     case PermissionKind::ScreenSharing: return "screen-sharing";
     case PermissionKind::Geolocation: return "geolocation";
     case PermissionKind::ClipboardRead: return "clipboard-read";
+    case PermissionKind::StorageAccess: return "storage-access";
   }
   return "unknown";
 }
 
-std::string permission_question(std::string_view origin, const std::vector<PermissionKind>& kinds) {
+std::string permission_question(std::string_view origin, const std::vector<PermissionKind>& kinds,
+                                std::string_view frame_site) {
+  const auto name = origin_name(ascii_lower(origin));
+  // WebKit asks for a frame's cookies on their own: the frame is who asks.
+  if (has(kinds, PermissionKind::StorageAccess))
+    return ascii_lower(frame_site) + " wants to use its cookies on " + name;
   std::vector<std::string> wants;
   if (has(kinds, PermissionKind::Notifications)) wants.push_back("send you notifications");
   if (has(kinds, PermissionKind::Camera) && has(kinds, PermissionKind::Microphone)) {
@@ -65,7 +79,7 @@ std::string permission_question(std::string_view origin, const std::vector<Permi
   if (has(kinds, PermissionKind::ScreenSharing)) wants.push_back("share your screen");
   if (has(kinds, PermissionKind::Geolocation)) wants.push_back("know your location");
   if (has(kinds, PermissionKind::ClipboardRead)) wants.push_back("read your clipboard");
-  std::string question = origin_name(ascii_lower(origin)) + " wants to ";
+  std::string question = name + " wants to ";
   for (std::size_t i = 0; i < wants.size(); ++i) {
     if (i > 0) question += i + 1 == wants.size() ? " and " : ", ";
     question += wants[i];
@@ -83,10 +97,13 @@ bool SitePermissions::may_ask(std::string_view label, std::string_view origin) c
 
 void SitePermissions::request(shell::Window& window, shell::PermissionRequest request) {
   const auto origin = ascii_lower(request.origin);
-  if (request.kinds.empty() || !may_ask(window.label(), origin)) return request.respond(false);
+  const auto frame_site = ascii_lower(request.frame_site);
+  // A frame whose site cannot be named cannot be asked about.
+  const bool nameless = has(request.kinds, PermissionKind::StorageAccess) && frame_site.empty();
+  if (request.kinds.empty() || nameless || !may_ask(window.label(), origin)) return request.respond(false);
   bool all_allowed = true;
   for (auto kind : request.kinds) {
-    auto decision = store_.find(origin, permission_kind_name(kind));
+    auto decision = store_.find(origin, entry_name(kind, frame_site));
     if (decision == site_permissions::Decision::Deny) return request.respond(false);
     if (decision != site_permissions::Decision::Allow || !remembers(kind, *decision)) all_allowed = false;
   }
@@ -95,18 +112,20 @@ void SitePermissions::request(shell::Window& window, shell::PermissionRequest re
   auto kinds = request.kinds;
   std::ranges::sort(kinds);
   std::string key = window.label() + '\n' + origin;
-  for (auto kind : kinds) key += '\n' + std::string(permission_kind_name(kind));
+  for (auto kind : kinds) key += '\n' + entry_name(kind, frame_site);
   auto& waiting = waiting_[key];
   waiting.push_back(std::move(request.respond));
   if (waiting.size() > 1) return;
-  window.prompt_permission(permission_question(origin, kinds),
-                           [weak = weak_from_this(), key, origin, kinds](shell::PromptAnswer answer) {
-                             if (auto self = weak.lock()) self->answered(key, origin, kinds, answer);
-                           });
+  window.prompt_permission(
+      permission_question(origin, kinds, frame_site),
+      [weak = weak_from_this(), key, origin, kinds, frame_site](shell::PromptAnswer answer) {
+        if (auto self = weak.lock()) self->answered(key, origin, kinds, frame_site, answer);
+      });
 }
 
 void SitePermissions::answered(const std::string& key, const std::string& origin,
-                               const std::vector<PermissionKind>& kinds, shell::PromptAnswer answer) {
+                               const std::vector<PermissionKind>& kinds, const std::string& frame_site,
+                               shell::PromptAnswer answer) {
   auto found = waiting_.find(key);
   if (found == waiting_.end()) return;
   auto responders = std::move(found->second);
@@ -116,7 +135,7 @@ void SitePermissions::answered(const std::string& key, const std::string& origin
     const auto decision = allowed ? site_permissions::Decision::Allow : site_permissions::Decision::Deny;
     for (auto kind : kinds) {
       if (!remembers(kind, decision)) continue;
-      if (auto saved = store_.remember(origin, std::string(permission_kind_name(kind)), decision); !saved) {
+      if (auto saved = store_.remember(origin, entry_name(kind, frame_site), decision); !saved) {
         warn_("The permission answer for " + origin +
               " holds until the program ends, it could not be saved: " + saved.error().message);
       }

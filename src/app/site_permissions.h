@@ -2,8 +2,10 @@
 
 // Who may ask for what: pages of the configured host (and the program's own
 // origin) get a prompt for notifications, camera, microphone, screen sharing,
-// location and clipboard reading, and the answer is remembered per origin and
-// kind; every other page is denied without a prompt.
+// location, clipboard reading and the cookies of a frame of another site in
+// them (a sign-in frame), and the answer is remembered per origin and kind,
+// the frame's site being part of the kind; every other page is denied without
+// a prompt.
 
 #include <functional>
 #include <map>
@@ -22,8 +24,11 @@ namespace hv {
 // The kind's name in the permission file ("notifications", "camera", ...).
 std::string_view permission_kind_name(shell::PermissionKind kind);
 
-// The prompt's question, e.g. "localhost wants to use your camera and microphone".
-std::string permission_question(std::string_view origin, const std::vector<shell::PermissionKind>& kinds);
+// The prompt's question, e.g. "localhost wants to use your camera and microphone",
+// or for a frame of `frame_site` that asks for its cookies,
+// "accounts.example wants to use its cookies on localhost".
+std::string permission_question(std::string_view origin, const std::vector<shell::PermissionKind>& kinds,
+                                std::string_view frame_site = {});
 
 class SitePermissions : public shell::PermissionHandler,
                         public std::enable_shared_from_this<SitePermissions> {
@@ -40,7 +45,8 @@ class SitePermissions : public shell::PermissionHandler,
  private:
   bool may_ask(std::string_view label, std::string_view origin) const;
   void answered(const std::string& key, const std::string& origin,
-                const std::vector<shell::PermissionKind>& kinds, shell::PromptAnswer answer);
+                const std::vector<shell::PermissionKind>& kinds, const std::string& frame_site,
+                shell::PromptAnswer answer);
 
   std::vector<RemoteAccessRule> rules_;
   site_permissions::Store store_;

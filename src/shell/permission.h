@@ -21,6 +21,7 @@ enum class PermissionKind {
   ScreenSharing,
   Geolocation,
   ClipboardRead,
+  StorageAccess,  // a frame of another site asks for its own cookies in the page
 };
 
 enum class PermissionState { Granted, Denied, Prompt };
@@ -33,6 +34,9 @@ struct PermissionRequest {
   // Answers the page; main thread, at most once. A request dropped unanswered
   // is denied.
   std::function<void(bool allowed)> respond;
+  // StorageAccess: the site ("example.com") of the frame that asks; empty for
+  // the other kinds, which the page's origin asks for itself.
+  std::string frame_site;
 };
 
 // The user's answer to a prompt; Dismissed when the page went away first.

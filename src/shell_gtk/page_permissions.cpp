@@ -40,6 +40,7 @@ std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return {PermissionKind::Notifications};
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return {PermissionKind::Geolocation};
   if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return {PermissionKind::ClipboardRead};
+  if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return {PermissionKind::StorageAccess};
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     if (webkit_user_media_permission_is_for_display_device(media)) return {PermissionKind::ScreenSharing};
@@ -51,9 +52,20 @@ std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
   return {};
 }
 
+// The site of the frame that asks for its own cookies; empty for the kinds a
+// page asks for itself.
+std::string frame_site_of(WebKitPermissionRequest* request) {
+  if (!WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return "";
+  const char* domain = webkit_website_data_access_permission_request_get_requesting_domain(
+      WEBKIT_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request));
+  return domain ? domain : "";
+}
+
 // Kinds WebKit grants a document only while it handles the user's input.
 // WebKit keeps frames of other hosts from the other kinds unless the page's
-// own markup lets them in (the allow attribute of their iframe).
+// own markup lets them in (the allow attribute of their iframe). Storage
+// access needs the input too, but it is a frame's question to the page it is
+// in, and WebKit names the frame's site itself: the page's origin decides.
 bool needs_activation(const std::vector<PermissionKind>& kinds) {
   return std::ranges::any_of(kinds, [](PermissionKind kind) {
     return kind == PermissionKind::ClipboardRead || kind == PermissionKind::Notifications;
@@ -159,15 +171,16 @@ gboolean PagePermissions::permission_request_cb(WebKitWebView* view, WebKitPermi
                                                 gpointer self) {
   return guard_callback("a permission request", [&]() -> gboolean {
     auto kinds = kinds_of(request);
-    // Anything else (pointer lock, device names, storage access) gets
-    // WebKit's own answer, which is no.
+    // Anything else (pointer lock, device names) gets WebKit's own answer,
+    // which is no.
     if (kinds.empty()) return FALSE;
     auto& permissions = *static_cast<PagePermissions*>(self);
     auto pending = std::make_shared<PendingRequest>(request);
     auto origin = permissions.asking_origin(view, kinds);
-    permissions.handler_->request(permissions.window_,
-                                  PermissionRequest{std::move(origin), std::move(kinds),
-                                                    [pending](bool allowed) { pending->answer(allowed); }});
+    permissions.handler_->request(
+        permissions.window_,
+        PermissionRequest{std::move(origin), std::move(kinds),
+                          [pending](bool allowed) { pending->answer(allowed); }, frame_site_of(request)});
     return TRUE;
   });
 }

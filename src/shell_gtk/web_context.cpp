@@ -39,6 +39,14 @@ void enable_spell_checking(WebKitWebContext* context) {
   if (!kept || !*kept) webkit_web_context_set_spell_checking_enabled(context, FALSE);
 }
 
+// A frame of another site gets its cookies only when the user lets it
+// (document.requestStorageAccess(), put to the user as a permission request):
+// WebKit blocks third-party cookies, and raises that request, only with its
+// tracking prevention on; without it every frame has its cookies unasked.
+void block_third_party_cookies(WebKitWebContext* context) {
+  webkit_website_data_manager_set_itp_enabled(webkit_web_context_get_website_data_manager(context), TRUE);
+}
+
 }  // namespace
 
 void enable_spell_checking_when_idle(WebKitWebContext* context) {
@@ -54,6 +62,7 @@ void enable_spell_checking_when_idle(WebKitWebContext* context) {
 GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, WebsiteData website_data) {
   if (website_data == WebsiteData::Ephemeral) {
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
+    block_third_party_cookies(context.get());
     register_content_scheme(context.get());
     return context;
   }
@@ -67,6 +76,7 @@ GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, Web
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
+  block_third_party_cookies(context.get());
   register_content_scheme(context.get());
   return context;
 }

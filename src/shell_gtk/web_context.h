@@ -1,7 +1,8 @@
 #pragma once
 
 // The one web context of the application: persistent website data (cookies in
-// SQLite, local storage, cache) and the program's own content origin.
+// SQLite, local storage, cache), third-party cookies only where the user let a
+// frame have its own, and the program's own content origin.
 
 #include <webkit2/webkit2.h>
 

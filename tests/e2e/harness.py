@@ -576,7 +576,9 @@ class X:
 
 
 class SessionBus:
-    """A private D-Bus session bus, listening in a folder of its own that goes with it."""
+    """A private D-Bus session bus, listening in a folder of its own that goes with it. The services it
+    starts have that folder as their runtime directory: the accessibility bus's launcher would otherwise
+    put its socket in ~/.cache/at-spi, where every other test's launcher puts, and removes, its own."""
 
     def __init__(self):
         self._dir = tempfile.TemporaryDirectory(prefix="harbovane-bus-")
@@ -616,19 +618,20 @@ class Widgets:
         """The session bus, and the accessibility bridge that the window tests otherwise leave out."""
         return {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "NO_AT_BRIDGE": None}
 
-    def find(self, program, role, name):
+    def find(self, program, role, name, sensitive=False):
         """(x, y, width, height) on the screen of the first showing widget of `program` with this accessible
-        role (e.g. "push button") and name, or None (tests/e2e/widget.py, run by Debian's Python for its
-        Atspi bindings)."""
-        done = subprocess.run(["/usr/bin/python3", str(HERE / "widget.py"), str(program.pid), role, name],
+        role (e.g. "push button") and name, and taking input if `sensitive`, or None (tests/e2e/widget.py,
+        run by Debian's Python for its Atspi bindings)."""
+        done = subprocess.run(["/usr/bin/python3", str(HERE / "widget.py"), str(program.pid), role, name,
+                               *(["sensitive"] if sensitive else [])],
                               env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": self.bus.address},
                               capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
         values = done.stdout.split()
         return tuple(int(value) for value in values) if len(values) == 4 else None
 
-    def wait(self, program, role, name, timeout=DEFAULT_TIMEOUT):
+    def wait(self, program, role, name, sensitive=False, timeout=DEFAULT_TIMEOUT):
         """find(), waiting for the widget to show."""
-        return wait_until(lambda: self.find(program, role, name), timeout, interval=0.2,
+        return wait_until(lambda: self.find(program, role, name, sensitive), timeout, interval=0.2,
                           message=f"the {role} {name!r}")
 
     def close(self):

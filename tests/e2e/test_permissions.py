@@ -169,6 +169,57 @@ class FrameTest(PermissionCase):
                                  {"http://localhost:18081": site_answers} if stored else None)
 
 
+class SignInFrameTest(PermissionCase):
+    """The sign-in frame of an identity provider (at 127.0.0.1:18082) inside the
+    site's page, asking for the cookie the provider set on its own page."""
+
+    QUESTION = "127.0.0.1 wants to use its cookies on localhost:18081"
+
+    def setUp(self):
+        super().setUp()
+        provider = (harness.FIXTURES / "permissions" / "provider.html").read_bytes()
+        self.site.route("/provider", lambda handler: (
+            200, {"Content-Type": "text/html", "Set-Cookie": "idp=signed-in; Path=/; Max-Age=3600"}, provider))
+        self.site.route("/cookie", lambda handler: (200, MODE_HEADERS, (handler.headers["Cookie"] or "").encode()))
+        self.serve_mode("signin")
+
+    def ask_in_frame(self, program):
+        """Signs in on the provider's own page with a click, then clicks the
+        provider's frame in the site's page, which asks for its cookie."""
+        window = program.wait_window()
+        self.assertEqual(self.site.wait_report("provider-ready"), "idp=signed-in")
+        self.x.click(window, 600, 500)
+        # Until it asks, the frame has no cookie, neither in the page nor sent.
+        self.assertEqual(self.site.wait_report("frame-start"), {"document": "", "sent": ""})
+        self.x.click(window, 200, 150)
+
+    def test_the_frame_gets_its_cookie_only_when_the_user_allows_it_and_the_answer_is_kept(self):
+        # (the prompt's button, what the frame then has, the decision in the file)
+        cases = [("Allow", {"result": "granted", "document": "idp=signed-in", "sent": "idp=signed-in"}, "allow"),
+                 ("Deny", {"result": "NotAllowedError", "document": "", "sent": ""}, "deny")]
+        for button, answer, decision in cases:
+            with self.subTest(button=button):
+                self.home.remove()
+                self.home = harness.Home()
+                self.site.clear()
+                widgets = harness.Widgets()
+                self.addCleanup(widgets.close)
+                program = self.start_program(env=widgets.env())
+                self.ask_in_frame(program)
+                widgets.wait(program, "label", self.QUESTION)
+                self.x.click_center(widgets.wait(program, "push button", button, sensitive=True))
+                self.assertEqual(self.site.wait_report("frame-answer"), answer)
+
+                program = self.restart(program, env=widgets.env())
+                self.assertEqual(json.loads(self.permission_file().read_text()),
+                                 {"http://localhost:18081": {"storage-access:127.0.0.1": decision}})
+                # Answered at once in the next run: a prompt would wait for the user.
+                self.ask_in_frame(program)
+                self.assertEqual(self.site.wait_report("frame-answer"), answer)
+                self.assertNotIn("prompt-shown", self.site.reports)
+                self.assertEqual(program.stop(), 0)
+
+
 class NotificationServer:
     """A private session bus with python3-dbusmock's notification daemon on it."""
 

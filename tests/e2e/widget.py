@@ -2,12 +2,13 @@
 """Where a native widget of a running program is, found through the
 accessibility bus by its role and name rather than by pixels:
 
-    widget.py PID ROLE NAME
+    widget.py PID ROLE NAME [sensitive]
 
 prints "x y width height" (screen coordinates) of the first showing widget of
 process PID whose role (e.g. "push button") and name (e.g. "Cancel") match,
-or nothing. Needs DBUS_SESSION_BUS_ADDRESS of the program's session bus, and
-Debian's Python, which has PyGObject and the Atspi bindings.
+and that takes input when "sensitive" is given, or nothing. Needs
+DBUS_SESSION_BUS_ADDRESS of the program's session bus, and Debian's Python,
+which has PyGObject and the Atspi bindings.
 """
 
 import sys
@@ -18,17 +19,18 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 
-def find(node, role, name):
-    """The first showing descendant of `node` (itself not included) with this role and name. Hidden parts
-    are not entered: a page hidden behind the error view may belong to a web process that is gone, and
-    every question to its accessible objects would wait for a time-out."""
+def find(node, role, name, sensitive):
+    """The first showing descendant of `node` (itself not included) with this role and name, and sensitive
+    if asked. Hidden parts are not entered: a page hidden behind the error view may belong to a web process
+    that is gone, and every question to its accessible objects would wait for a time-out."""
     for index in range(node.get_child_count()):
         child = node.get_child_at_index(index)
         if child is None or not child.get_state_set().contains(Atspi.StateType.SHOWING):
             continue
-        if child.get_role_name() == role and child.get_name() == name:
+        if (child.get_role_name() == role and child.get_name() == name
+                and (not sensitive or child.get_state_set().contains(Atspi.StateType.SENSITIVE))):
             return child
-        found = find(child, role, name)
+        found = find(child, role, name, sensitive)
         if found:
             return found
     return None
@@ -36,12 +38,13 @@ def find(node, role, name):
 
 def main():
     pid, role, name = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    sensitive = sys.argv[4:] == ["sensitive"]
     desktop = Atspi.get_desktop(0)
     for index in range(desktop.get_child_count()):
         application = desktop.get_child_at_index(index)
         if application is None or application.get_process_id() != pid:
             continue
-        widget = find(application, role, name)
+        widget = find(application, role, name, sensitive)
         if widget:
             extents = widget.get_extents(Atspi.CoordType.SCREEN)
             print(extents.x, extents.y, extents.width, extents.height)

@@ -32,12 +32,18 @@ class SitePermissionsTest : public ::testing::Test {
 
   // Sends a request; the answer lands in `answers` when it comes.
   void ask(SitePermissions& permissions, const std::string& origin, std::vector<PermissionKind> kinds,
-           shell::Window* window = nullptr) {
+           shell::Window* window = nullptr, std::string frame_site = {}) {
     const auto index = answers_.size();
     answers_.emplace_back();
     permissions.request(window ? *window : window_,
                         shell::PermissionRequest{origin, std::move(kinds),
-                                                 [this, index](bool allowed) { answers_[index] = allowed; }});
+                                                 [this, index](bool allowed) { answers_[index] = allowed; },
+                                                 std::move(frame_site)});
+  }
+
+  // A frame of `frame_site` in a page of `origin` asks for its cookies.
+  void ask_for_cookies(SitePermissions& permissions, const std::string& origin, std::string frame_site) {
+    ask(permissions, origin, {PermissionKind::StorageAccess}, nullptr, std::move(frame_site));
   }
 
   test::TempHome home_;
@@ -177,6 +183,42 @@ TEST_F(SitePermissionsTest, AnAnswerThatCannotBeSavedStillHoldsAndIsReported) {
   EXPECT_NE(warnings_[0].find("http://localhost:18081"), std::string::npos) << warnings_[0];
   EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::ClipboardRead),
             PermissionState::Granted);
+}
+
+TEST_F(SitePermissionsTest, AFrameAsksForItsCookiesAndTheAnswerIsKeptPerFrameSite) {
+  {
+    auto permissions = make();
+    ask_for_cookies(*permissions, "http://localhost:18081", "127.0.0.1");
+    ask_for_cookies(*permissions, "http://localhost:18081", "127.0.0.1");  // while asking: no second prompt
+    ask_for_cookies(*permissions, "http://localhost:18081", "Accounts.Example");
+    ASSERT_EQ(window_.questions,
+              (std::vector<std::string>{"127.0.0.1 wants to use its cookies on localhost:18081",
+                                        "accounts.example wants to use its cookies on localhost:18081"}));
+    window_.prompt_answers[0](PromptAnswer::Allow);
+    window_.prompt_answers[1](PromptAnswer::Deny);
+    EXPECT_EQ(answers_, (std::vector<std::optional<bool>>{true, true, false}));
+  }
+  // Remembered in the file under the page's origin, one entry per frame site.
+  auto permissions = make();
+  ask_for_cookies(*permissions, "http://localhost:18081", "127.0.0.1");
+  ask_for_cookies(*permissions, "http://localhost:18081", "accounts.example");
+  EXPECT_EQ(answers_[3], true);
+  EXPECT_EQ(answers_[4], false);
+  EXPECT_EQ(window_.questions.size(), 2u);
+  auto store = site_permissions::Store::open(home_.path(), [](const std::string&) {});
+  EXPECT_EQ(store.all_of("storage-access:127.0.0.1"),
+            (std::vector<std::pair<std::string, site_permissions::Decision>>{
+                {"http://localhost:18081", site_permissions::Decision::Allow}}));
+  EXPECT_EQ(store.find("http://localhost:18081", "storage-access:accounts.example"),
+            site_permissions::Decision::Deny);
+  // Another page may not hand out the frame's cookies, and a frame that
+  // cannot be named gets nothing.
+  ask_for_cookies(*permissions, "http://127.0.0.1:18082", "accounts.example");
+  ask_for_cookies(*permissions, "http://localhost:18081", "");
+  EXPECT_EQ(answers_[5], false);
+  EXPECT_EQ(answers_[6], false);
+  EXPECT_EQ(window_.questions.size(), 2u);
+  EXPECT_TRUE(warnings_.empty());
 }
 
 TEST(PermissionQuestionTest, NamesTheOriginAndEveryKind) {
