@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/callback_guard.h"
 #include "base/warn.h"
+#include "shell/bridge_access.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/open_outside.h"
@@ -55,9 +56,10 @@ bool has_content(WebKitURIResponse* response) {
 
 }  // namespace
 
-NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules)
-    : view_(view), rules_(std::move(rules)) {
+NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules, std::optional<FirstPage> first_page)
+    : view_(view), rules_(std::move(rules)), first_page_(std::move(first_page)) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), this);
+  if (first_page_) g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
 }
 
 NavigationPolicy::~NavigationPolicy() { g_signal_handlers_disconnect_by_data(view_, this); }
@@ -76,20 +78,30 @@ gboolean NavigationPolicy::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision
   });
 }
 
+void NavigationPolicy::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  guard_callback("closing a window that gave a file", [&] {
+    auto& policy = *static_cast<NavigationPolicy*>(self);
+    if (event == WEBKIT_LOAD_FINISHED && policy.saving_first_page_) policy.leave();
+  });
+}
+
 bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
   if (!scheme) return false;
-  if (!is_shown_scheme(scheme)) {
+  const bool leaves = leaves_blank_window(uri);
+  if (!is_shown_scheme(scheme) || leaves) {
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    // A page may not start a desktop program on its own, only on the user's click or key.
-    if (webkit_navigation_action_is_user_gesture(action)) {
+    // A page may not start a desktop program on its own, only on the user's
+    // click or key; a window the user's action opened asked for it already.
+    if (leaves || webkit_navigation_action_is_user_gesture(action)) {
       open_outside(uri, [](Result<void> done) {
         if (!done) warn(done.error().message);
       });
     }
+    if (first_page_) leave();
     return true;
   }
   if (webkit_navigation_action_is_redirect(action)) {
@@ -98,6 +110,19 @@ bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
     file_link_ = uri;
   }
   return false;
+}
+
+bool NavigationPolicy::leaves_blank_window(const char* uri) const {
+  if (!first_page_ || !first_page_->blank) return false;
+  const std::string_view scheme = g_uri_peek_scheme(uri);
+  return (scheme == "http" || scheme == "https") && !is_own_address(uri, first_page_->own_hosts);
+}
+
+void NavigationPolicy::leave() {
+  saving_first_page_ = false;
+  auto leave = std::move(first_page_->leave);
+  first_page_.reset();
+  if (leave) leave();
 }
 
 bool NavigationPolicy::is_file_link(WebKitNavigationAction* action, const std::string& url) const {
@@ -122,15 +147,27 @@ bool NavigationPolicy::response(WebKitResponsePolicyDecision* decision) {
   const bool file_link = uri && !file_link_.empty() && file_link_ == uri;
   file_link_.clear();
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-  if (!has_content(response)) return false;
-  if (is_attachment(response) || !webkit_response_policy_decision_is_mime_type_supported(decision) ||
-      (file_link && !is_web_page(response))) {
+  const bool content = has_content(response);
+  const bool saved =
+      content && (is_attachment(response) || !webkit_response_policy_decision_is_mime_type_supported(decision) ||
+                (file_link && !is_web_page(response)));
+  if (saved) {
     // The page stays as it was; the download goes to the program's handler.
     webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
-  } else {
+  } else if (content) {
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
   }
-  return true;
+  // A window's first page is decided now: the window stays with it, or, for
+  // a file, goes once the download has taken the load over (closed earlier,
+  // the page would take the download with it), which the load's end tells.
+  if (first_page_ && uri && !g_str_has_prefix(uri, "about:")) {
+    if (saved) {
+      saving_first_page_ = true;
+    } else {
+      first_page_.reset();
+    }
+  }
+  return content;
 }
 
 }  // namespace hv::shell::gtk

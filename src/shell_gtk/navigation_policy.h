@@ -10,19 +10,34 @@
 //   which the program saves, and the page stays;
 // - a link that the link rules mark as a file (its address, or Ctrl or
 //   Command held) is saved when its response is anything but a web page, and
-//   shown when it is one.
+//   shown when it is one;
+// - in a window that a page opened, the first page decides whether the window
+//   stays: a file it turns out to be is saved and the window closes, and in
+//   a window opened without an address a page of another host than the app's
+//   own goes to the desktop's browser, and the window closes.
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/link_rules.h"
 
 namespace hv::shell::gtk {
 
+// What the first page of a window that a page opened may do.
+struct FirstPage {
+  bool blank = false;  // opened without an address: only pages of `own_hosts` stay
+  std::vector<std::string> own_hosts;
+  std::function<void()> leave;  // the page went elsewhere: the window closes
+};
+
 class NavigationPolicy {
  public:
-  NavigationPolicy(WebKitWebView* view, LinkRules rules);
+  // `first_page` for a window a page opened, else none.
+  NavigationPolicy(WebKitWebView* view, LinkRules rules, std::optional<FirstPage> first_page = std::nullopt);
   ~NavigationPolicy();
   NavigationPolicy(const NavigationPolicy&) = delete;
   NavigationPolicy& operator=(const NavigationPolicy&) = delete;
@@ -30,14 +45,21 @@ class NavigationPolicy {
  private:
   static gboolean decide_policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   bool navigation(WebKitNavigationPolicyDecision* decision);
   bool response(WebKitResponsePolicyDecision* decision);
   // Whether a followed link to `url` waits for its response to tell a file.
   bool is_file_link(WebKitNavigationAction* action, const std::string& url) const;
+  // Whether `uri`, the first real page of a blank window, goes elsewhere.
+  bool leaves_blank_window(const char* uri) const;
+  // The first page went elsewhere: the window goes.
+  void leave();
 
   WebKitWebView* view_;
   LinkRules rules_;
   std::string file_link_;  // the address of the file link being followed, if any
+  std::optional<FirstPage> first_page_;  // until the first page's response is decided
+  bool saving_first_page_ = false;       // the first page is a file, being handed to a download
 };
 
 }  // namespace hv::shell::gtk

@@ -20,9 +20,15 @@ namespace {
 
 int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
 
-GObjectPtr<WebKitWebView> new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager) {
-  auto* view =
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr);
+// A view with a content manager of its own, also when it is related to
+// another window's: the bridge, the keys and the scripts belong to one window.
+GObjectPtr<WebKitWebView> new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
+                                       const std::variant<std::string, OpenedWindow>& content) {
+  const auto* opened = std::get_if<OpenedWindow>(&content);
+  auto* view = opened ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opened->opener,
+                                     "user-content-manager", manager, nullptr)
+                      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                     manager, nullptr);
   GObjectPtr<WebKitWebView> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   gtk_widget_show(GTK_WIDGET(owned.get()));
   return owned;
@@ -35,7 +41,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
       handlers_(std::move(description.handlers)),
       content_manager_(webkit_user_content_manager_new()),
       window_(retain(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
-      view_(new_web_view(context, content_manager_.get())),
+      view_(new_web_view(context, content_manager_.get(), description.content)),
       layout_(gtk_window(), GTK_WIDGET(view_.get())),
       transfer_panel_(std::make_unique<TransferPanel>()),
       notice_bar_(std::make_unique<NoticeBar>()),
@@ -49,20 +55,31 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   layout_.put(Place::ErrorView, error_view_->widget());
   apply_settings();
   install_context_menu(view_.get());
-  navigation_policy_ = std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules);
+  std::optional<FirstPage> first_page;
+  if (auto* opened = std::get_if<OpenedWindow>(&description.content)) {
+    first_page = FirstPage{opened->blank, std::move(opened->own_hosts), [this] { close_soon(); }};
+  }
+  navigation_policy_ =
+      std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules, std::move(first_page));
   g_signal_connect(gtk_window(), "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(gtk_window(), "destroy", G_CALLBACK(destroy_cb), this);
   g_signal_connect(gtk_window(), "window-state-event", G_CALLBACK(window_state_event_cb), this);
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
   g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
+  g_signal_connect(view_.get(), "create", G_CALLBACK(create_cb), this);
 
   if (description.command)
     install_page_bridge(std::move(description.command), std::move(description.bridge_rules));
   add_initialization_scripts();
   if (description.menu) install_menu_bar(std::move(*description.menu));
   if (description.permissions) install_permissions(std::move(*description.permissions));
+  opened_ = std::holds_alternative<OpenedWindow>(description.content);
   follow_page_title(std::move(description.untitled_name));
-  load(std::move(description.start_address));
+  if (auto* uri = std::get_if<std::string>(&description.content)) {
+    load(std::move(*uri));
+  } else {
+    await_ready_to_show(std::move(std::get<OpenedWindow>(description.content).parent));
+  }
 }
 
 void WebWindow::page_crashed() {
@@ -194,8 +211,10 @@ void WebWindow::page_title_cb(GObject*, GParamSpec*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     const char* title = webkit_web_view_get_title(window->view_.get());
     const char* uri = webkit_web_view_get_uri(window->view_.get());
-    gtk_window_set_title(window->gtk_window(), window_title(title ? title : "", uri ? uri : "",
-                                                            window->start_uri_, *window->untitled_name_)
+    // A window a page opened is that page's own: it shows its title, whatever the host.
+    const char* home = window->opened_ ? uri : window->start_uri_.c_str();
+    gtk_window_set_title(window->gtk_window(), window_title(title ? title : "", uri ? uri : "", home ? home : "",
+                                                            *window->untitled_name_)
                                                    .c_str());
   });
 }
@@ -204,6 +223,57 @@ void WebWindow::load(std::string uri) {
   start_uri_ = std::move(uri);
   webkit_web_view_load_uri(view_.get(), start_uri_.c_str());
   if (settings_.visible) gtk_widget_show(window_.get());
+}
+
+void WebWindow::await_ready_to_show(GObjectPtr<GtkWindow> parent) {
+  parent_ = std::move(parent);
+  if (parent_) {
+    gtk_window_set_transient_for(gtk_window(), parent_.get());
+    gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER_ON_PARENT);
+  }
+  g_signal_connect(view_.get(), "ready-to-show", G_CALLBACK(ready_to_show_cb), this);
+  // The page's window.close().
+  g_signal_connect(view_.get(), "close", G_CALLBACK(page_closed_cb), this);
+}
+
+GtkWidget* WebWindow::create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  return guard_callback("opening a window for the page", [&]() -> GtkWidget* {
+    auto* window = static_cast<WebWindow*>(self);
+    // Only on the user's click or key: a page cannot open windows on its own,
+    // as browsers block such pop-ups.
+    if (!window->handlers_.open_requested || !webkit_navigation_action_is_user_gesture(action)) return nullptr;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const bool blank = !uri || !*uri || g_strcmp0(uri, "about:blank") == 0;
+    WebKitWebView* view = window->handlers_.open_requested(*window, blank);
+    return view ? GTK_WIDGET(view) : nullptr;
+  });
+}
+
+void WebWindow::ready_to_show_cb(WebKitWebView*, gpointer self) {
+  guard_callback("showing a window a page opened", [self] { static_cast<WebWindow*>(self)->show_opened(); });
+}
+
+void WebWindow::show_opened() {
+  GdkRectangle asked{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view_.get()), &asked);
+  int width = 0;
+  int height = 0;
+  if (parent_) gtk_window_get_size(parent_.get(), &width, &height);
+  if (asked.width > 0) width = asked.width;
+  if (asked.height > 0) height = asked.height;
+  if (width > 0 && height > 0) gtk_window_set_default_size(gtk_window(), width, height);
+  gtk_widget_show(window_.get());
+}
+
+void WebWindow::page_closed_cb(WebKitWebView*, gpointer self) {
+  guard_callback("closing a window its page closed", [self] { static_cast<WebWindow*>(self)->close(); });
+}
+
+void WebWindow::close_soon() {
+  post_to_main([weak = weak_from_this()] {
+    if (auto window = weak.lock()) window->close();
+  });
 }
 
 void WebWindow::close() {
@@ -227,6 +297,7 @@ void WebWindow::release() {
   view_.reset();
   content_manager_.reset();
   window_.reset();
+  parent_.reset();
 }
 
 Error WebWindow::gone() const { return Error{"the window \"" + settings_.label + "\" is gone"}; }
