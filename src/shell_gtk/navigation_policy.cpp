@@ -59,10 +59,17 @@ bool has_content(WebKitURIResponse* response) {
 NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules, std::optional<FirstPage> first_page)
     : view_(view), rules_(std::move(rules)), first_page_(std::move(first_page)) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), this);
-  if (first_page_) g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
+  if (first_page_) {
+    g_signal_connect(webkit_web_view_get_context(view_), "download-started", G_CALLBACK(download_started_cb),
+                     this);
+  }
 }
 
-NavigationPolicy::~NavigationPolicy() { g_signal_handlers_disconnect_by_data(view_, this); }
+NavigationPolicy::~NavigationPolicy() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
+  if (download_) g_signal_handlers_disconnect_by_data(download_.get(), this);
+}
 
 gboolean NavigationPolicy::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
                                             WebKitPolicyDecisionType type, gpointer self) {
@@ -78,11 +85,26 @@ gboolean NavigationPolicy::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision
   });
 }
 
-void NavigationPolicy::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  guard_callback("closing a window that gave a file", [&] {
+void NavigationPolicy::download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+  guard_callback("following the file of a window's first page", [&] {
     auto& policy = *static_cast<NavigationPolicy*>(self);
-    if (event == WEBKIT_LOAD_FINISHED && policy.saving_first_page_) policy.leave();
+    if (!policy.saving_first_page_ || policy.download_ || webkit_download_get_web_view(download) != policy.view_)
+      return;
+    policy.download_ = retain(download);
+    g_signal_connect(download, "failed", G_CALLBACK(download_failed_cb), self);
+    g_signal_connect(download, "finished", G_CALLBACK(download_ended_cb), self);
   });
+}
+
+void NavigationPolicy::download_ended_cb(WebKitDownload*, gpointer self) {
+  guard_callback("closing a window whose file is saved", [self] {
+    auto& policy = *static_cast<NavigationPolicy*>(self);
+    if (policy.saving_first_page_) policy.leave();
+  });
+}
+
+void NavigationPolicy::download_failed_cb(WebKitDownload* download, GError*, gpointer self) {
+  download_ended_cb(download, self);
 }
 
 bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
@@ -151,21 +173,22 @@ bool NavigationPolicy::response(WebKitResponsePolicyDecision* decision) {
   const bool saved =
       content && (is_attachment(response) || !webkit_response_policy_decision_is_mime_type_supported(decision) ||
                 (file_link && !is_web_page(response)));
+  // A window's first page is decided now: the window stays with it, or, for
+  // a file, hides and goes when the download has ended (a download whose page
+  // went stalls).
+  if (first_page_ && uri && !g_str_has_prefix(uri, "about:")) {
+    if (saved) {
+      saving_first_page_ = true;
+      first_page_->hide();
+    } else {
+      first_page_.reset();
+    }
+  }
   if (saved) {
     // The page stays as it was; the download goes to the program's handler.
     webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
   } else if (content) {
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-  }
-  // A window's first page is decided now: the window stays with it, or, for
-  // a file, goes once the download has taken the load over (closed earlier,
-  // the page would take the download with it), which the load's end tells.
-  if (first_page_ && uri && !g_str_has_prefix(uri, "about:")) {
-    if (saved) {
-      saving_first_page_ = true;
-    } else {
-      first_page_.reset();
-    }
   }
   return content;
 }

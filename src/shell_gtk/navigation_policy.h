@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "shell/link_rules.h"
+#include "shell_gtk/gobject_ptr.h"
 
 namespace hv::shell::gtk {
 
@@ -32,6 +33,7 @@ struct FirstPage {
   bool blank = false;  // opened without an address: only pages of `own_hosts` stay
   std::vector<std::string> own_hosts;
   std::function<void()> leave;  // the page went elsewhere: the window closes
+  std::function<void()> hide;   // the page is a file: the window hides until its download ends
 };
 
 class NavigationPolicy {
@@ -45,7 +47,9 @@ class NavigationPolicy {
  private:
   static gboolean decide_policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
-  static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void download_started_cb(WebKitWebContext* context, WebKitDownload* download, gpointer self);
+  static void download_ended_cb(WebKitDownload* download, gpointer self);
+  static void download_failed_cb(WebKitDownload* download, GError* error, gpointer self);
   bool navigation(WebKitNavigationPolicyDecision* decision);
   bool response(WebKitResponsePolicyDecision* decision);
   // Whether a followed link to `url` waits for its response to tell a file.
@@ -59,7 +63,8 @@ class NavigationPolicy {
   LinkRules rules_;
   std::string file_link_;  // the address of the file link being followed, if any
   std::optional<FirstPage> first_page_;  // until the first page's response is decided
-  bool saving_first_page_ = false;       // the first page is a file, being handed to a download
+  bool saving_first_page_ = false;       // the first page is a file, being downloaded
+  GObjectPtr<WebKitDownload> download_;  // that download, once it started
 };
 
 }  // namespace hv::shell::gtk

@@ -57,7 +57,10 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   install_context_menu(view_.get());
   std::optional<FirstPage> first_page;
   if (auto* opened = std::get_if<OpenedWindow>(&description.content)) {
-    first_page = FirstPage{opened->blank, std::move(opened->own_hosts), [this] { close_soon(); }};
+    first_page = FirstPage{.blank = opened->blank,
+                           .own_hosts = std::move(opened->own_hosts),
+                           .leave = [this] { close_soon(); },
+                           .hide = [this] { gtk_widget_hide(window_.get()); }};
   }
   navigation_policy_ =
       std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules, std::move(first_page));
@@ -73,12 +76,11 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   add_initialization_scripts();
   if (description.menu) install_menu_bar(std::move(*description.menu));
   if (description.permissions) install_permissions(std::move(*description.permissions));
-  opened_ = std::holds_alternative<OpenedWindow>(description.content);
   follow_page_title(std::move(description.untitled_name));
   if (auto* uri = std::get_if<std::string>(&description.content)) {
     load(std::move(*uri));
   } else {
-    await_ready_to_show(std::move(std::get<OpenedWindow>(description.content).parent));
+    await_ready_to_show(std::get<OpenedWindow>(description.content));
   }
 }
 
@@ -225,13 +227,14 @@ void WebWindow::load(std::string uri) {
   if (settings_.visible) gtk_widget_show(window_.get());
 }
 
-void WebWindow::await_ready_to_show(GObjectPtr<GtkWindow> parent) {
-  parent_ = std::move(parent);
-  if (parent_) {
-    gtk_window_set_transient_for(gtk_window(), parent_.get());
+void WebWindow::await_ready_to_show(OpenedWindow& from) {
+  opened_ = Opened{.parent = std::move(from.parent), .blank = from.blank};
+  if (opened_->parent) {
+    gtk_window_set_transient_for(gtk_window(), opened_->parent.get());
     gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER_ON_PARENT);
   }
   g_signal_connect(view_.get(), "ready-to-show", G_CALLBACK(ready_to_show_cb), this);
+  if (!from.blank) g_signal_connect(view_.get(), "load-changed", G_CALLBACK(first_commit_cb), this);
   // The page's window.close().
   g_signal_connect(view_.get(), "close", G_CALLBACK(page_closed_cb), this);
 }
@@ -251,15 +254,30 @@ GtkWidget* WebWindow::create_cb(WebKitWebView*, WebKitNavigationAction* action, 
 }
 
 void WebWindow::ready_to_show_cb(WebKitWebView*, gpointer self) {
-  guard_callback("showing a window a page opened", [self] { static_cast<WebWindow*>(self)->show_opened(); });
+  guard_callback("showing a window a page opened", [self] {
+    auto* window = static_cast<WebWindow*>(self);
+    window->opened_->ready = true;
+    window->show_opened();
+  });
+}
+
+void WebWindow::first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  guard_callback("showing a window a page opened", [&] {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(first_commit_cb), self);
+    auto* window = static_cast<WebWindow*>(self);
+    window->opened_->committed = true;
+    window->show_opened();
+  });
 }
 
 void WebWindow::show_opened() {
+  if (!opened_->ready || !(opened_->blank || opened_->committed)) return;
   GdkRectangle asked{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view_.get()), &asked);
   int width = 0;
   int height = 0;
-  if (parent_) gtk_window_get_size(parent_.get(), &width, &height);
+  if (opened_->parent) gtk_window_get_size(opened_->parent.get(), &width, &height);
   if (asked.width > 0) width = asked.width;
   if (asked.height > 0) height = asked.height;
   if (width > 0 && height > 0) gtk_window_set_default_size(gtk_window(), width, height);
@@ -297,7 +315,7 @@ void WebWindow::release() {
   view_.reset();
   content_manager_.reset();
   window_.reset();
-  parent_.reset();
+  opened_.reset();
 }
 
 Error WebWindow::gone() const { return Error{"the window \"" + settings_.label + "\" is gone"}; }

@@ -166,6 +166,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static GtkWidget* create_cb(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void ready_to_show_cb(WebKitWebView* view, gpointer self);
   static void page_closed_cb(WebKitWebView* view, gpointer self);
+  static void first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   // Carries out a native menu role that acts on the page or the window.
   void perform(NativeRole role);
@@ -181,10 +182,10 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void install_permissions(WindowPermissions permissions);
   void follow_page_title(std::string untitled_name);
   void load(std::string uri);
-  void await_ready_to_show(GObjectPtr<GtkWindow> parent);
+  void await_ready_to_show(OpenedWindow& from);
 
   // Sizes a window a page opened as the page asked, centres it on its parent
-  // and shows it.
+  // and shows it, once it may be shown.
   void show_opened();
   // Closes the window from the main loop, out of WebKit's signal that decided it.
   void close_soon();
@@ -229,8 +230,17 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<NavigationPolicy> navigation_policy_;
   ButtonPress last_press_;
   std::string start_uri_;
-  GObjectPtr<GtkWindow> parent_;  // of a window a page opened
-  bool opened_ = false;           // a page opened it: it shows its page's title, whatever the host
+  // Of a window a page opened, which shows its page's title whatever the
+  // host, and is shown once WebKit says it may be and, unless it was opened
+  // blank, once its first page is there (a first page that turns out to be a
+  // file, or to belong elsewhere, never shows an empty window).
+  struct Opened {
+    GObjectPtr<GtkWindow> parent;
+    bool blank = false;
+    bool ready = false;
+    bool committed = false;
+  };
+  std::optional<Opened> opened_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title
   bool fullscreen_ = false;                   // what was asked for until the window manager reports
   std::atomic<bool> gone_{false};
