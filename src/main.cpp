@@ -108,8 +108,7 @@ int run_app(std::span<char*> argv) {
   shell::ApplicationBuilder builder;
   builder.session_cookies(std::make_shared<session_cookies::Keeper>(
       data_dir,
-      shell::own_hosts(config.windows.empty() ? "" : config.windows.front().url,
-                                 settings.remote_access),
+      shell::own_hosts(config.windows.empty() ? "" : config.windows.front().url, settings.remote_access),
       warn));
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
   builder.add_on(window_state::make_window_state_add_on(window_state::kAllFlags));

@@ -159,15 +159,16 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
 }
 
 WindowDescription Application::describe_window(WindowSettings settings,
-                                                std::variant<std::string, OpenedWindow> content) {
+                                               std::variant<std::string, OpenedWindow> content) {
   const bool opened = std::holds_alternative<OpenedWindow>(content);
   WindowDescription description{
       .settings = std::move(settings),
       .content = std::move(content),
-      .handlers = {.close_requested = [this, opened](WebWindow& window) { return !opened && close_requested(window); },
-                   .destroyed = [this](WebWindow& window) { window_destroyed(window); },
-                   .web_process_crashed = [this](WebWindow& window) { web_process_crashed(window); },
-                   .open_requested = [this](WebWindow& opener, bool blank) { return open_window(opener, blank); }},
+      .handlers = {
+          .close_requested = [this, opened](WebWindow& window) { return !opened && close_requested(window); },
+          .destroyed = [this](WebWindow& window) { window_destroyed(window); },
+          .web_process_crashed = [this](WebWindow& window) { web_process_crashed(window); },
+          .open_requested = [this](WebWindow& opener, bool blank) { return open_window(opener, blank); }},
       .command =
           [this](CommandCall call) {
             if (call.name == kSetAppBadgeCommand) return launcher_.set_badge(std::move(call));
@@ -204,7 +205,8 @@ WebKitWebView* Application::open_window(WebWindow& opener, bool blank) {
       .blank = blank,
       .own_hosts = own_hosts(settings.url, context_.settings.remote_access),
   };
-  auto window = std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), std::move(from)));
+  auto window =
+      std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), std::move(from)));
   std::lock_guard lock(mutex_);
   opened_windows_.push_back(window);
   return window->web_view();
@@ -260,7 +262,8 @@ void Application::window_destroyed(WebWindow& window) {
   bool none_left = false;
   {
     std::lock_guard lock(mutex_);
-    auto opened = std::ranges::find_if(opened_windows_, [&](const auto& held) { return held.get() == &window; });
+    auto opened =
+        std::ranges::find_if(opened_windows_, [&](const auto& held) { return held.get() == &window; });
     if (opened != opened_windows_.end()) {
       last_reference = std::move(*opened);
       opened_windows_.erase(opened);

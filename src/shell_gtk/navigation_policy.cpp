@@ -88,7 +88,8 @@ gboolean NavigationPolicy::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision
 void NavigationPolicy::download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer self) {
   guard_callback("following the file of a window's first page", [&] {
     auto& policy = *static_cast<NavigationPolicy*>(self);
-    if (!policy.saving_first_page_ || policy.download_ || webkit_download_get_web_view(download) != policy.view_)
+    if (!policy.saving_first_page_ || policy.download_ ||
+        webkit_download_get_web_view(download) != policy.view_)
       return;
     policy.download_ = retain(download);
     g_signal_connect(download, "failed", G_CALLBACK(download_failed_cb), self);
@@ -170,9 +171,9 @@ bool NavigationPolicy::response(WebKitResponsePolicyDecision* decision) {
   file_link_.clear();
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   const bool content = has_content(response);
-  const bool saved =
-      content && (is_attachment(response) || !webkit_response_policy_decision_is_mime_type_supported(decision) ||
-                (file_link && !is_web_page(response)));
+  const bool saved = content && (is_attachment(response) ||
+                                 !webkit_response_policy_decision_is_mime_type_supported(decision) ||
+                                 (file_link && !is_web_page(response)));
   // A window's first page is decided now: the window stays with it, or, for
   // a file, hides and goes when the download has ended (a download whose page
   // went stalls).

@@ -61,7 +61,7 @@ class NavigationPolicy {
 
   WebKitWebView* view_;
   LinkRules rules_;
-  std::string file_link_;  // the address of the file link being followed, if any
+  std::string file_link_;                // the address of the file link being followed, if any
   std::optional<FirstPage> first_page_;  // until the first page's response is decided
   bool saving_first_page_ = false;       // the first page is a file, being downloaded
   GObjectPtr<WebKitDownload> download_;  // that download, once it started

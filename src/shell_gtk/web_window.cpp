@@ -215,9 +215,9 @@ void WebWindow::page_title_cb(GObject*, GParamSpec*, gpointer self) {
     const char* uri = webkit_web_view_get_uri(window->view_.get());
     // A window a page opened is that page's own: it shows its title, whatever the host.
     const char* home = window->opened_ ? uri : window->start_uri_.c_str();
-    gtk_window_set_title(window->gtk_window(), window_title(title ? title : "", uri ? uri : "", home ? home : "",
-                                                            *window->untitled_name_)
-                                                   .c_str());
+    gtk_window_set_title(
+        window->gtk_window(),
+        window_title(title ? title : "", uri ? uri : "", home ? home : "", *window->untitled_name_).c_str());
   });
 }
 
@@ -244,7 +244,8 @@ GtkWidget* WebWindow::create_cb(WebKitWebView*, WebKitNavigationAction* action, 
     auto* window = static_cast<WebWindow*>(self);
     // Only on the user's click or key: a page cannot open windows on its own,
     // as browsers block such pop-ups.
-    if (!window->handlers_.open_requested || !webkit_navigation_action_is_user_gesture(action)) return nullptr;
+    if (!window->handlers_.open_requested || !webkit_navigation_action_is_user_gesture(action))
+      return nullptr;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     const bool blank = !uri || !*uri || g_strcmp0(uri, "about:blank") == 0;
