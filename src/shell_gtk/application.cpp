@@ -164,6 +164,7 @@ WindowDescription Application::describe_window(WindowSettings settings,
   WindowDescription description{
       .settings = std::move(settings),
       .content = std::move(content),
+      .own_hosts = own_hosts(settings.url, context_.settings.remote_access),
       .handlers = {
           .close_requested = [this, opened](WebWindow& window) { return !opened && close_requested(window); },
           .destroyed = [this](WebWindow& window) { window_destroyed(window); },
@@ -203,7 +204,6 @@ WebKitWebView* Application::open_window(WebWindow& opener, bool blank) {
       .opener = opener.web_view(),
       .parent = retain(first_window()),
       .blank = blank,
-      .own_hosts = own_hosts(settings.url, context_.settings.remote_access),
   };
   auto window =
       std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), std::move(from)));

@@ -25,6 +25,14 @@ bool is_shown_scheme(std::string_view scheme) {
   return std::ranges::find(kShown, scheme) != kShown.end();
 }
 
+bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+
+void open_in_browser(const char* uri) {
+  open_outside(uri, [](Result<void> done) {
+    if (!done) warn(done.error().message);
+  });
+}
+
 std::string without_fragment(std::string_view url) { return std::string(url.substr(0, url.find('#'))); }
 
 std::string host_name(const char* url) {
@@ -56,8 +64,9 @@ bool has_content(WebKitURIResponse* response) {
 
 }  // namespace
 
-NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules, std::optional<FirstPage> first_page)
-    : view_(view), rules_(std::move(rules)), first_page_(std::move(first_page)) {
+NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules, std::vector<std::string> own_hosts,
+                                   std::optional<FirstPage> first_page)
+    : view_(view), rules_(std::move(rules)), own_hosts_(std::move(own_hosts)), first_page_(std::move(first_page)) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), this);
   if (first_page_) {
     g_signal_connect(webkit_web_view_get_context(view_), "download-started", G_CALLBACK(download_started_cb),
@@ -80,6 +89,8 @@ gboolean NavigationPolicy::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision
         return policy.navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
         return policy.response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        return policy.new_window(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       default: return FALSE;
     }
   });
@@ -114,16 +125,12 @@ bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
   if (!scheme) return false;
-  const bool leaves = leaves_blank_window(uri);
+  const bool leaves = first_page_ && first_page_->blank && is_foreign_page(uri);
   if (!is_shown_scheme(scheme) || leaves) {
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     // A page may not start a desktop program on its own, only on the user's
     // click or key; a window the user's action opened asked for it already.
-    if (leaves || webkit_navigation_action_is_user_gesture(action)) {
-      open_outside(uri, [](Result<void> done) {
-        if (!done) warn(done.error().message);
-      });
-    }
+    if (leaves || webkit_navigation_action_is_user_gesture(action)) open_in_browser(uri);
     if (first_page_) leave();
     return true;
   }
@@ -135,10 +142,20 @@ bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
   return false;
 }
 
-bool NavigationPolicy::leaves_blank_window(const char* uri) const {
-  if (!first_page_ || !first_page_->blank) return false;
-  const std::string_view scheme = g_uri_peek_scheme(uri);
-  return (scheme == "http" || scheme == "https") && !is_own_address(uri, first_page_->own_hosts);
+bool NavigationPolicy::is_foreign_page(const char* uri) const {
+  const char* scheme = g_uri_peek_scheme(uri);
+  return scheme && is_web_scheme(scheme) && !is_own_address(uri, own_hosts_);
+}
+
+bool NavigationPolicy::new_window(WebKitNavigationPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return false;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!uri || !is_foreign_page(uri)) return false;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  if (webkit_navigation_action_is_user_gesture(action)) open_in_browser(uri);
+  return true;
 }
 
 void NavigationPolicy::leave() {
@@ -151,8 +168,7 @@ void NavigationPolicy::leave() {
 bool NavigationPolicy::is_file_link(WebKitNavigationAction* action, const std::string& url) const {
   if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
     return false;
-  const std::string_view scheme = g_uri_peek_scheme(url.c_str());
-  if (scheme != "http" && scheme != "https") return false;
+  if (!is_web_scheme(g_uri_peek_scheme(url.c_str()))) return false;
   const char* page = webkit_web_view_get_uri(view_);
   // A place within the page shown already is never a file.
   if (page && without_fragment(page) == without_fragment(url)) return false;

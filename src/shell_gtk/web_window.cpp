@@ -58,12 +58,12 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   std::optional<FirstPage> first_page;
   if (auto* opened = std::get_if<OpenedWindow>(&description.content)) {
     first_page = FirstPage{.blank = opened->blank,
-                           .own_hosts = std::move(opened->own_hosts),
                            .leave = [this] { close_soon(); },
                            .hide = [this] { gtk_widget_hide(window_.get()); }};
   }
   navigation_policy_ =
-      std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules, std::move(first_page));
+      std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules,
+                                                         std::move(description.own_hosts), std::move(first_page));
   g_signal_connect(gtk_window(), "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(gtk_window(), "destroy", G_CALLBACK(destroy_cb), this);
   g_signal_connect(gtk_window(), "window-state-event", G_CALLBACK(window_state_event_cb), this);

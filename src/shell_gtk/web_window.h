@@ -64,10 +64,9 @@ struct WindowHandlers {
 struct OpenedWindow {
   WebKitWebView* opener = nullptr;  // only while the window is built
   GObjectPtr<GtkWindow> parent{};   // centred on and transient for; its size when the page asks for none
-  // Opened without an address: its first page of another host than
-  // `own_hosts` goes to the desktop's browser instead, and the window closes.
+  // Opened without an address: its first page of another host than the
+  // app's own goes to the desktop's browser instead, and the window closes.
   bool blank = false;
-  std::vector<std::string> own_hosts{};
 };
 
 // A menu bar above the page and what its items do.
@@ -95,6 +94,9 @@ struct WindowDescription {
   // The settings' url, resolved; or the window that asked for this one, whose
   // view this one's is related to from its construction.
   std::variant<std::string, OpenedWindow> content{};
+  // The app's own hosts (shell/bridge_access.h): where the windows that the
+  // page opens may show pages.
+  std::vector<std::string> own_hosts{};
   WindowHandlers handlers{};
   // The page bridge: where the documents' calls go (none: no bridge), and
   // the rules of the documents it is offered to.

@@ -68,6 +68,12 @@ class PopUpsTest(harness.E2ETestCase):
         self.assertLessEqual(abs(main_x - popup_x), 40)
         self.assertLessEqual(abs(main_y - popup_y), 40)
 
+        # A new-window link of the provider's page, where no page script runs, opens in the browser.
+        self.x.click(popup, *ready["help"])
+        harness.wait_until(self.outside, message="the provider's link opened outside")
+        self.assertEqual(self.outside(), [f"{PROVIDER}/page.html?help"])
+        self.assertEqual(len(self.windows(program)), 2)
+
         self.x.click(popup, *ready["allow"])
         self.assertEqual(self.site.wait_report("token"),
                          {"shown": "token-for-c-42", "path": "/", "fromPopup": True})
