@@ -66,7 +66,10 @@ bool has_content(WebKitURIResponse* response) {
 
 NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules, std::vector<std::string> own_hosts,
                                    std::optional<FirstPage> first_page)
-    : view_(view), rules_(std::move(rules)), own_hosts_(std::move(own_hosts)), first_page_(std::move(first_page)) {
+    : view_(view),
+      rules_(std::move(rules)),
+      own_hosts_(std::move(own_hosts)),
+      first_page_(std::move(first_page)) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), this);
   if (first_page_) {
     g_signal_connect(webkit_web_view_get_context(view_), "download-started", G_CALLBACK(download_started_cb),
@@ -149,7 +152,8 @@ bool NavigationPolicy::is_foreign_page(const char* uri) const {
 
 bool NavigationPolicy::new_window(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
-  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return false;
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+    return false;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (!uri || !is_foreign_page(uri)) return false;

@@ -33,7 +33,7 @@ namespace hv::shell::gtk {
 
 // What the first page of a window that a page opened may do.
 struct FirstPage {
-  bool blank = false;  // opened without an address: only pages of the app's own hosts stay
+  bool blank = false;           // opened without an address: only pages of the app's own hosts stay
   std::function<void()> leave;  // the page went elsewhere: the window closes
   std::function<void()> hide;   // the page is a file: the window hides until its download ends
 };

@@ -61,9 +61,8 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
                            .leave = [this] { close_soon(); },
                            .hide = [this] { gtk_widget_hide(window_.get()); }};
   }
-  navigation_policy_ =
-      std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules,
-                                                         std::move(description.own_hosts), std::move(first_page));
+  navigation_policy_ = std::make_unique<NavigationPolicy>(
+      view_.get(), settings_.link_rules, std::move(description.own_hosts), std::move(first_page));
   g_signal_connect(gtk_window(), "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(gtk_window(), "destroy", G_CALLBACK(destroy_cb), this);
   g_signal_connect(gtk_window(), "window-state-event", G_CALLBACK(window_state_event_cb), this);
