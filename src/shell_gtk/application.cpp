@@ -161,10 +161,11 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
 WindowDescription Application::describe_window(WindowSettings settings,
                                                std::variant<std::string, OpenedWindow> content) {
   const bool opened = std::holds_alternative<OpenedWindow>(content);
+  auto hosts = own_hosts(settings.url, context_.settings.remote_access);
   WindowDescription description{
       .settings = std::move(settings),
       .content = std::move(content),
-      .own_hosts = own_hosts(settings.url, context_.settings.remote_access),
+      .own_hosts = std::move(hosts),
       .handlers = {
           .close_requested = [this, opened](WebWindow& window) { return !opened && close_requested(window); },
           .destroyed = [this](WebWindow& window) { window_destroyed(window); },
