@@ -31,6 +31,7 @@
 #include "services/task_pool.h"
 #include "services/window_state/add_on.h"
 #include "shell/app_id.h"
+#include "shell/bridge_access.h"
 #include "shell/builder.h"
 #include "shell_gtk/run.h"
 
@@ -107,8 +108,7 @@ int run_app(std::span<char*> argv) {
   shell::ApplicationBuilder builder;
   builder.session_cookies(std::make_shared<session_cookies::Keeper>(
       data_dir,
-      session_cookies::own_hosts(config.windows.empty() ? "" : config.windows.front().url,
-                                 settings.remote_access),
+      shell::own_hosts(config.windows.empty() ? "" : config.windows.front().url, settings.remote_access),
       warn));
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
   builder.add_on(window_state::make_window_state_add_on(window_state::kAllFlags));

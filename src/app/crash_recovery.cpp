@@ -14,8 +14,10 @@ void report(const Result<void>& done, const char* what) {
 }  // namespace
 
 void CrashRecovery::web_process_crashed(shell::Window& window, Clock::time_point now) {
-  const bool again_soon = last_crash_ && now - *last_crash_ < kCrashLoopWindow;
-  last_crash_ = now;
+  // Older entries go, also those of windows that have closed since.
+  std::erase_if(last_crashes_, [&](const auto& entry) { return now - entry.second >= kCrashLoopWindow; });
+  const bool again_soon = last_crashes_.contains(&window);
+  last_crashes_[&window] = now;
   if (again_soon) {
     report(window.show_error_view(kCrashLoopMessage), "showing the error view");
     return;

@@ -3,10 +3,11 @@
 // What the window does when its page's web process ends abnormally: the page
 // is reloaded at once and the user told so; a crash again soon after shows an
 // error view instead, so that a page that always crashes does not reload in a
-// loop.
+// loop. Each window counts its own crashes: the windows a page opened share its
+// web process, so one crash reaches them all at once.
 
 #include <chrono>
-#include <optional>
+#include <map>
 
 #include "shell/window.h"
 
@@ -26,7 +27,8 @@ class CrashRecovery {
   void web_process_crashed(shell::Window& window, Clock::time_point now = Clock::now());
 
  private:
-  std::optional<Clock::time_point> last_crash_;
+  // The last crash of each window that crashed within the loop window.
+  std::map<const shell::Window*, Clock::time_point> last_crashes_;
 };
 
 }  // namespace hv

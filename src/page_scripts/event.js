@@ -283,20 +283,23 @@
       };
     }
 
+    // New windows open in windows of the app: a sized pop-up (a sign-in flow,
+    // whose page reports back to its opener), a page of this host, and a
+    // window without an address, whose first page the native side follows.
+    // An unsized window of another host is a page for the browser, and only
+    // on the user's action, as browsers block pop-ups.
     function rewriteWindowOpen() {
       const open = window.open;
       window.open = function (url, name, features) {
         const sized = /height=|width=/.test(features ?? '');
-        const hasUrl = url !== undefined && url !== null && String(url) !== '';
-        if (name === 'AppleAuthentication' || !hasUrl) {
-          // Left to the web view alone; a window opened without an address is
-          // filled in by the page later, which no outside browser could follow.
-        } else if (sized) {
-          // Sized pop-ups are sign-in flows; they run in the main window.
-          window.location.href = url;
-        } else {
+        const address = url === undefined || url === null ? '' : String(url);
+        if (name !== 'AppleAuthentication' && !sized && address !== '' && address !== 'about:blank') {
           const base = window.location.origin + window.location.pathname;
-          quietly(bridge.openOutside(new URL(url, base).href));
+          const absolute = new URL(address, base);
+          if (absolute.hostname !== window.location.hostname) {
+            if (navigator.userActivation.isActive) quietly(bridge.openOutside(absolute.href));
+            return null;
+          }
         }
         return open.call(window, url, name, features);
       };

@@ -57,6 +57,21 @@ std::optional<std::string> url_host(std::string_view url) {
   return authority_host(authority);
 }
 
+std::vector<std::string> own_hosts(std::string_view start_url, const std::vector<RemoteAccessRule>& rules) {
+  std::vector<std::string> hosts;
+  auto add = [&](std::string host) {
+    if (!host.empty() && std::ranges::find(hosts, host) == hosts.end()) hosts.push_back(std::move(host));
+  };
+  if (auto host = url_host(start_url)) add(std::move(*host));
+  for (const auto& rule : rules) add(ascii_lower(rule.domain));
+  return hosts;
+}
+
+bool is_own_address(std::string_view url, const std::vector<std::string>& hosts) {
+  const auto host = url_host(url);
+  return host && std::ranges::find(hosts, *host) != hosts.end();
+}
+
 bool bridge_call_allowed(const std::vector<RemoteAccessRule>& rules, std::string_view label,
                          std::string_view origin) {
   const auto parsed = parse_origin(origin);

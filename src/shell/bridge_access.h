@@ -20,6 +20,13 @@ inline constexpr std::string_view kOwnOrigin = "lumo://localhost";
 // none without one.
 std::optional<std::string> url_host(std::string_view url);
 
+// The app's own hosts, lower case: the start address's host and the hosts of
+// the access rules.
+std::vector<std::string> own_hosts(std::string_view start_url, const std::vector<RemoteAccessRule>& rules);
+
+// True when `url` is an absolute address of one of `hosts` (as own_hosts gives them).
+bool is_own_address(std::string_view url, const std::vector<std::string>& hosts);
+
 // True when a document of `origin` ("scheme://host[:port]") in the window
 // `label` may call the bridge. Hosts compare case-insensitively, ports are
 // ignored, schemes must be the rule's.

@@ -2,11 +2,13 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "base/callback_guard.h"
 #include "base/user_dirs.h"
+#include "shell/bridge_access.h"
 #include "shell_gtk/activation.h"
 #include "shell_gtk/content_scheme.h"
 #include "shell_gtk/exit_signals.h"
@@ -163,13 +165,19 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   return std::shared_ptr<Window>(window);
 }
 
-WindowDescription Application::describe_window(WindowSettings settings, std::string start_address) {
+WindowDescription Application::describe_window(WindowSettings settings,
+                                               std::variant<std::string, OpenedWindow> content) {
+  const bool opened = std::holds_alternative<OpenedWindow>(content);
+  auto hosts = own_hosts(settings.url, context_.settings.remote_access);
   WindowDescription description{
       .settings = std::move(settings),
-      .start_address = std::move(start_address),
-      .handlers = {[this](WebWindow& window) { return close_requested(window); },
-                   [this](WebWindow& window) { window_destroyed(window); },
-                   [this](WebWindow& window) { web_process_crashed(window); }},
+      .content = std::move(content),
+      .own_hosts = std::move(hosts),
+      .handlers = {
+          .close_requested = [this, opened](WebWindow& window) { return !opened && close_requested(window); },
+          .destroyed = [this](WebWindow& window) { window_destroyed(window); },
+          .web_process_crashed = [this](WebWindow& window) { web_process_crashed(window); },
+          .open_requested = [this](WebWindow& opener, bool blank) { return open_window(opener, blank); }},
       .command =
           [this](CommandCall call) {
             if (call.name == kSetAppBadgeCommand) return launcher_.set_badge(std::move(call));
@@ -181,7 +189,8 @@ WindowDescription Application::describe_window(WindowSettings settings, std::str
   };
   if (parts_.permission_handler) description.permissions.emplace(parts_.permission_handler, notifications_);
   description.sign_in_sites = sign_in_sites_;
-  if (parts_.menu) {
+  // The menu bar is the main window's.
+  if (parts_.menu && !opened) {
     description.menu = WindowMenu{
         .menu = *parts_.menu,
         .custom =
@@ -192,6 +201,24 @@ WindowDescription Application::describe_window(WindowSettings settings, std::str
     };
   }
   return description;
+}
+
+WebKitWebView* Application::open_window(WebWindow& opener, bool blank) {
+  WindowSettings settings = opener.settings();
+  settings.visible = false;  // until WebKit says the page may be shown
+  settings.fullscreen = false;
+  settings.resizable = true;
+  settings.title.clear();
+  OpenedWindow from{
+      .opener = opener.web_view(),
+      .parent = retain(first_window()),
+      .blank = blank,
+  };
+  auto window =
+      std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), std::move(from)));
+  std::lock_guard lock(mutex_);
+  opened_windows_.push_back(window);
+  return window->web_view();
 }
 
 GtkWindow* Application::first_window() {
@@ -244,6 +271,13 @@ void Application::window_destroyed(WebWindow& window) {
   bool none_left = false;
   {
     std::lock_guard lock(mutex_);
+    auto opened =
+        std::ranges::find_if(opened_windows_, [&](const auto& held) { return held.get() == &window; });
+    if (opened != opened_windows_.end()) {
+      last_reference = std::move(*opened);
+      opened_windows_.erase(opened);
+      return;
+    }
     auto found = windows_.find(window.label());
     if (found == windows_.end()) return;
     last_reference = std::move(found->second);
@@ -257,6 +291,7 @@ void Application::close_all_windows() {
   std::vector<std::shared_ptr<WebWindow>> windows;
   {
     std::lock_guard lock(mutex_);
+    windows = opened_windows_;
     for (auto& [label, window] : windows_) windows.push_back(window);
   }
   for (auto& window : windows) window->close();

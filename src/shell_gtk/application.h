@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "shell/app.h"
 #include "shell/builder.h"
@@ -52,7 +54,9 @@ class Application : public App {
   // dictionary would slow that page.
   static void first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
-  WindowDescription describe_window(WindowSettings settings, std::string start_address);
+  WindowDescription describe_window(WindowSettings settings, std::variant<std::string, OpenedWindow> content);
+  // A window for the page of `opener`, which asked for one; its view, for WebKit to fill.
+  WebKitWebView* open_window(WebWindow& opener, bool blank);
   GtkWindow* first_window();
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
@@ -72,6 +76,10 @@ class Application : public App {
   std::unique_ptr<Tray> tray_;  // when the program shows a tray icon
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+  // Windows that pages opened: they carry their opener's label, so that its
+  // access rules and permissions hold for them, but only the windows above
+  // are found by label, kept in the window state, or minimised on close.
+  std::vector<std::shared_ptr<WebWindow>> opened_windows_;
   std::string launch_token_;     // for the first window
   bool running_ = false;         // main thread only
   bool spell_checking_ = false;  // main thread only

@@ -20,9 +20,15 @@ namespace {
 
 int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
 
-GObjectPtr<WebKitWebView> new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager) {
-  auto* view =
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr);
+// A view with a content manager of its own, also when it is related to
+// another window's: the bridge, the keys and the scripts belong to one window.
+GObjectPtr<WebKitWebView> new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
+                                       const std::variant<std::string, OpenedWindow>& content) {
+  const auto* opened = std::get_if<OpenedWindow>(&content);
+  auto* view = opened ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opened->opener,
+                                     "user-content-manager", manager, nullptr)
+                      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                     manager, nullptr);
   GObjectPtr<WebKitWebView> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   gtk_widget_show(GTK_WIDGET(owned.get()));
   return owned;
@@ -35,7 +41,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
       handlers_(std::move(description.handlers)),
       content_manager_(webkit_user_content_manager_new()),
       window_(retain(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
-      view_(new_web_view(context, content_manager_.get())),
+      view_(new_web_view(context, content_manager_.get(), description.content)),
       layout_(gtk_window(), GTK_WIDGET(view_.get())),
       transfer_panel_(std::make_unique<TransferPanel>()),
       notice_bar_(std::make_unique<NoticeBar>()),
@@ -50,13 +56,21 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   layout_.put(Place::ErrorView, error_view_->widget());
   apply_settings();
   install_context_menu(view_.get());
-  navigation_policy_ = std::make_unique<NavigationPolicy>(view_.get(), settings_.link_rules);
+  std::optional<FirstPage> first_page;
+  if (auto* opened = std::get_if<OpenedWindow>(&description.content)) {
+    first_page = FirstPage{.blank = opened->blank,
+                           .leave = [this] { close_soon(); },
+                           .hide = [this] { gtk_widget_hide(window_.get()); }};
+  }
+  navigation_policy_ = std::make_unique<NavigationPolicy>(
+      view_.get(), settings_.link_rules, std::move(description.own_hosts), std::move(first_page));
   start_sign_in_ = std::make_unique<StartPageSignIn>(view_.get(), std::move(description.sign_in_sites));
   g_signal_connect(gtk_window(), "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(gtk_window(), "destroy", G_CALLBACK(destroy_cb), this);
   g_signal_connect(gtk_window(), "window-state-event", G_CALLBACK(window_state_event_cb), this);
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
   g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
+  g_signal_connect(view_.get(), "create", G_CALLBACK(create_cb), this);
 
   if (description.command)
     install_page_bridge(std::move(description.command), std::move(description.bridge_rules));
@@ -64,7 +78,11 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   if (description.menu) install_menu_bar(std::move(*description.menu));
   if (description.permissions) install_permissions(std::move(*description.permissions));
   follow_page_title(std::move(description.untitled_name));
-  load(std::move(description.start_address));
+  if (auto* uri = std::get_if<std::string>(&description.content)) {
+    load(std::move(*uri));
+  } else {
+    await_ready_to_show(std::get<OpenedWindow>(description.content));
+  }
 }
 
 void WebWindow::page_crashed() {
@@ -196,9 +214,11 @@ void WebWindow::page_title_cb(GObject*, GParamSpec*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     const char* title = webkit_web_view_get_title(window->view_.get());
     const char* uri = webkit_web_view_get_uri(window->view_.get());
-    gtk_window_set_title(window->gtk_window(), window_title(title ? title : "", uri ? uri : "",
-                                                            window->start_uri_, *window->untitled_name_)
-                                                   .c_str());
+    // A window a page opened is that page's own: it shows its title, whatever the host.
+    const char* home = window->opened_ ? uri : window->start_uri_.c_str();
+    gtk_window_set_title(
+        window->gtk_window(),
+        window_title(title ? title : "", uri ? uri : "", home ? home : "", *window->untitled_name_).c_str());
   });
 }
 
@@ -206,6 +226,74 @@ void WebWindow::load(std::string uri) {
   start_uri_ = std::move(uri);
   start_sign_in_->load(start_uri_);
   if (settings_.visible) gtk_widget_show(window_.get());
+}
+
+void WebWindow::await_ready_to_show(OpenedWindow& from) {
+  opened_ = Opened{.parent = std::move(from.parent), .blank = from.blank};
+  if (opened_->parent) {
+    gtk_window_set_transient_for(gtk_window(), opened_->parent.get());
+    gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER_ON_PARENT);
+  }
+  g_signal_connect(view_.get(), "ready-to-show", G_CALLBACK(ready_to_show_cb), this);
+  if (!from.blank) g_signal_connect(view_.get(), "load-changed", G_CALLBACK(first_commit_cb), this);
+  // The page's window.close().
+  g_signal_connect(view_.get(), "close", G_CALLBACK(page_closed_cb), this);
+}
+
+GtkWidget* WebWindow::create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  return guard_callback("opening a window for the page", [&]() -> GtkWidget* {
+    auto* window = static_cast<WebWindow*>(self);
+    // Only on the user's click or key: a page cannot open windows on its own,
+    // as browsers block such pop-ups.
+    if (!window->handlers_.open_requested || !webkit_navigation_action_is_user_gesture(action))
+      return nullptr;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const bool blank = !uri || !*uri || g_strcmp0(uri, "about:blank") == 0;
+    WebKitWebView* view = window->handlers_.open_requested(*window, blank);
+    return view ? GTK_WIDGET(view) : nullptr;
+  });
+}
+
+void WebWindow::ready_to_show_cb(WebKitWebView*, gpointer self) {
+  guard_callback("showing a window a page opened", [self] {
+    auto* window = static_cast<WebWindow*>(self);
+    window->opened_->ready = true;
+    window->show_opened();
+  });
+}
+
+void WebWindow::first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  guard_callback("showing a window a page opened", [&] {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(first_commit_cb), self);
+    auto* window = static_cast<WebWindow*>(self);
+    window->opened_->committed = true;
+    window->show_opened();
+  });
+}
+
+void WebWindow::show_opened() {
+  if (!opened_->ready || !(opened_->blank || opened_->committed)) return;
+  GdkRectangle asked{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view_.get()), &asked);
+  int width = 0;
+  int height = 0;
+  if (opened_->parent) gtk_window_get_size(opened_->parent.get(), &width, &height);
+  if (asked.width > 0) width = asked.width;
+  if (asked.height > 0) height = asked.height;
+  if (width > 0 && height > 0) gtk_window_set_default_size(gtk_window(), width, height);
+  gtk_widget_show(window_.get());
+}
+
+void WebWindow::page_closed_cb(WebKitWebView*, gpointer self) {
+  guard_callback("closing a window its page closed", [self] { static_cast<WebWindow*>(self)->close(); });
+}
+
+void WebWindow::close_soon() {
+  post_to_main([weak = weak_from_this()] {
+    if (auto window = weak.lock()) window->close();
+  });
 }
 
 void WebWindow::close() {
@@ -231,6 +319,7 @@ void WebWindow::release() {
   view_.reset();
   content_manager_.reset();
   window_.reset();
+  opened_.reset();
 }
 
 Error WebWindow::gone() const { return Error{"the window \"" + settings_.label + "\" is gone"}; }

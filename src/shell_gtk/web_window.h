@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "shell/builder.h"
@@ -49,11 +50,25 @@ struct ButtonPress {
 // What a window tells its owner, on the main thread.
 struct WindowHandlers {
   // A close request (close button, window manager); true keeps the window.
-  std::function<bool(WebWindow&)> close_requested;
+  std::function<bool(WebWindow&)> close_requested{};
   // The native window is gone; the WebWindow no longer holds any GTK object.
-  std::function<void(WebWindow&)> destroyed;
+  std::function<void(WebWindow&)> destroyed{};
   // The page's web process crashed; the view shows its last frame.
-  std::function<void(WebWindow&)> web_process_crashed;
+  std::function<void(WebWindow&)> web_process_crashed{};
+  // The page asked for a new window, on the user's action; `blank` when it gave
+  // no address. Returns the new window's view, or null to refuse.
+  std::function<WebKitWebView*(WebWindow& opener, bool blank)> open_requested{};
+};
+
+// A window that a page of another window opened (window.open). Its view is
+// related to the opener's: it shares the web process and the session, the
+// page gets its window.opener, and WebKit loads the page into it.
+struct OpenedWindow {
+  WebKitWebView* opener = nullptr;  // only while the window is built
+  GObjectPtr<GtkWindow> parent{};   // centred on and transient for; its size when the page asks for none
+  // Opened without an address: its first page of another host than the
+  // app's own goes to the desktop's browser instead, and the window closes.
+  bool blank = false;
 };
 
 // A menu bar above the page and what its items do.
@@ -74,10 +89,16 @@ struct WindowPermissions {
 // (so that the scripts find it), the menu bar, the permissions, and last the
 // start address, asked for before anything may show the window (a window
 // shown before its first load now and then stalled its first drawing for
-// half a second, waiting on the web process).
+// half a second, waiting on the web process), or, for a window a page
+// opened, the wait for WebKit to say that it may be shown.
 struct WindowDescription {
   WindowSettings settings{};
-  std::string start_address{};  // the settings' url, resolved
+  // The settings' url, resolved; or the window that asked for this one, whose
+  // view this one's is related to from its construction.
+  std::variant<std::string, OpenedWindow> content{};
+  // The app's own hosts (shell/bridge_access.h): where the windows that the
+  // page opens may show pages.
+  std::vector<std::string> own_hosts{};
   WindowHandlers handlers{};
   // The page bridge: where the documents' calls go (none: no bridge), and
   // the rules of the documents it is offered to.
@@ -105,6 +126,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   // Destroys the native window (main thread); it then counts as gone.
   void close();
 
+  // What the window was built with.
+  const WindowSettings& settings() const { return settings_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
   WebKitWebView* web_view() const { return view_.get(); }
   FindBar& find_bar() { return *find_bar_; }
@@ -146,6 +169,10 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static gboolean button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean button_release_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static void page_title_cb(GObject* view, GParamSpec* property, gpointer self);
+  static GtkWidget* create_cb(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void ready_to_show_cb(WebKitWebView* view, gpointer self);
+  static void page_closed_cb(WebKitWebView* view, gpointer self);
+  static void first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   // Carries out a native menu role that acts on the page or the window.
   void perform(NativeRole role);
@@ -161,6 +188,13 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void install_permissions(WindowPermissions permissions);
   void follow_page_title(std::string untitled_name);
   void load(std::string uri);
+  void await_ready_to_show(OpenedWindow& from);
+
+  // Sizes a window a page opened as the page asked, centres it on its parent
+  // and shows it, once it may be shown.
+  void show_opened();
+  // Closes the window from the main loop, out of WebKit's signal that decided it.
+  void close_soon();
 
   // Tells the owner that the page's web process crashed.
   void page_crashed();
@@ -204,6 +238,17 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<StartPageSignIn> start_sign_in_;
   ButtonPress last_press_;
   std::string start_uri_;
+  // Of a window a page opened, which shows its page's title whatever the
+  // host, and is shown once WebKit says it may be and, unless it was opened
+  // blank, once its first page is there (a first page that turns out to be a
+  // file, or to belong elsewhere, never shows an empty window).
+  struct Opened {
+    GObjectPtr<GtkWindow> parent;
+    bool blank = false;
+    bool ready = false;
+    bool committed = false;
+  };
+  std::optional<Opened> opened_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title
   bool fullscreen_ = false;                   // what was asked for until the window manager reports
   std::atomic<bool> gone_{false};

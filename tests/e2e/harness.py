@@ -388,6 +388,16 @@ class StaticSite:
 
 # --- The home directory -------------------------------------------------------
 
+# The handler that stands in for the user's browser: it appends each address
+# it is asked to open to a file in the test's home.
+FAKE_BROWSER = """[Desktop Entry]
+Type=Application
+Name=Fake browser
+Exec=/bin/sh -c 'printf "%%s\\\\n" "$1" >> "$HOME/opened-outside"' sh %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+NoDisplay=true
+"""
+
 
 class Home:
     """A fresh home with XDG directories and a declared Downloads directory."""
@@ -401,6 +411,17 @@ class Home:
         for directory in (self.config, self.data, self.cache, self.downloads):
             directory.mkdir(parents=True)
         (self.config / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+
+    def use_fake_browser(self):
+        """Makes a fake browser the handler of http and https addresses; returns the file to which it
+        appends each address it is given, one a line."""
+        applications = self.data / "applications"
+        applications.mkdir(parents=True)
+        (applications / "fake-browser.desktop").write_text(FAKE_BROWSER)
+        (self.config / "mimeapps.list").write_text(
+            "[Default Applications]\n"
+            "x-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n")
+        return self.path / "opened-outside"
 
     def env(self):
         return {"HOME": str(self.path), "XDG_CONFIG_HOME": str(self.config), "XDG_DATA_HOME": str(self.data),

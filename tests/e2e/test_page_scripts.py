@@ -94,17 +94,6 @@ X_ON_GENERIC_MARKUP = {
     'main[role="main"]': {"align-items": "center", "overflow-x": "hidden"},
 }
 
-# The handler that stands in for the user's browser: it appends each address
-# it is asked to open to a file in the test's home.
-FAKE_BROWSER = """[Desktop Entry]
-Type=Application
-Name=Fake browser
-Exec=/bin/sh -c 'printf "%%s\\\\n" "$1" >> "$HOME/opened-outside"' sh %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;
-NoDisplay=true
-"""
-
-
 class PageScriptsTest(harness.E2ETestCase):
     site_root = harness.FIXTURES / "page_scripts"
 
@@ -129,15 +118,6 @@ class PageScriptsTest(harness.E2ETestCase):
 
     def downloads(self):
         return {path.name: path.read_bytes() for path in self.home.downloads.iterdir()}
-
-    def use_fake_browser(self):
-        applications = self.home.data / "applications"
-        applications.mkdir(parents=True)
-        (applications / "fake-browser.desktop").write_text(FAKE_BROWSER)
-        (self.home.config / "mimeapps.list").write_text(
-            "[Default Applications]\n"
-            "x-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n")
-        return self.home.path / "opened-outside"
 
     def test_bundle_in_the_sites_documents_and_in_a_document_of_another_host(self):
         program, _, loaded = self.start()
@@ -322,7 +302,7 @@ class PageScriptsTest(harness.E2ETestCase):
         self.assertEqual(self.downloads(), {"report.pdf": PDF_BYTES})
 
     def test_file_link_made_by_a_script_is_saved_once_and_not_opened_outside(self):
-        opened = self.use_fake_browser()
+        opened = self.home.use_fake_browser()
         program, window, loaded = self.start("action=wrapped-link")
         self.click(window, loaded, "wrapped")
         self.assertEqual(self.site.wait_report("toast-1")["text"], STARTED)
@@ -349,23 +329,16 @@ class PageScriptsTest(harness.E2ETestCase):
                 self.assertEqual(self.downloads(), {filename: data})
 
     def test_links_to_other_hosts_and_pop_ups(self):
-        opened = self.use_fake_browser()
+        opened = self.home.use_fake_browser()
         program, window, loaded = self.start("action=popups")
-        # Pop-ups without an address open nothing and leave the page alone; one
-        # with an address but no size opens outside, resolved against the page.
+        # Pop-ups that the page opens on its own, without the user's action,
+        # are refused and the page stays (test_popups.py shows where the
+        # user's pop-ups go).
         self.assertEqual(self.site.wait_report("popups-1"), "/index.html?action=popups")
-        harness.wait_until(lambda: opened.exists() and opened.read_text(), message="a pop-up opened outside")
-        self.assertEqual(opened.read_text(), f"{harness.SITE_URL}next.html?unsized#top\n")
-        # A link to another host with a new-window target opens outside too.
+        # A link to another host with a new-window target opens outside.
         self.click(window, loaded, "outside")
-        harness.wait_until(lambda: opened.read_text().count("\n") == 2, message="a link opened outside")
-        self.assertEqual(opened.read_text().splitlines()[1], "http://127.0.0.1:18082/frame.html?outside")
-        self.assertEqual(program.stop(), 0)
-
-        # A sized pop-up, as sign-in pages open, runs in the main window.
-        self.site.clear()
-        program, _, loaded = self.start("action=popup-sized", first_report="next-loaded-1")
-        self.assertEqual(loaded["path"], "/next.html?popup")
+        harness.wait_until(lambda: opened.exists() and opened.read_text(), message="a link opened outside")
+        self.assertEqual(opened.read_text(), "http://127.0.0.1:18082/frame.html?outside\n")
         self.assertEqual(program.stop(), 0)
 
 

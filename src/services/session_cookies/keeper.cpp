@@ -61,21 +61,7 @@ void read_file(json::Reader& reader, std::vector<Cookie>& cookies) {
                                                        }}});
 }
 
-bool is_own_host(std::string_view host, const std::vector<std::string>& hosts) {
-  return std::ranges::find(hosts, host) != hosts.end();
-}
-
 }  // namespace
-
-std::vector<std::string> own_hosts(std::string_view start_url, const std::vector<RemoteAccessRule>& rules) {
-  std::vector<std::string> hosts;
-  auto add = [&](std::string host) {
-    if (!host.empty() && !is_own_host(host, hosts)) hosts.push_back(std::move(host));
-  };
-  if (auto host = shell::url_host(start_url)) add(std::move(*host));
-  for (const auto& rule : rules) add(ascii_lower(rule.domain));
-  return hosts;
-}
 
 bool kept(const Cookie& cookie, const std::vector<std::string>& hosts) {
   if (cookie.expires != 0 || cookie.domain.empty()) return false;

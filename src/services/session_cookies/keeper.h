@@ -24,10 +24,6 @@ namespace hv::session_cookies {
 
 inline constexpr const char* kFileName = "session-cookies.json";
 
-// The app's own hosts, lower case: the start address's host and the hosts of
-// the bridge access rules.
-std::vector<std::string> own_hosts(std::string_view start_url, const std::vector<RemoteAccessRule>& rules);
-
 // True for a session cookie that the browser would send to one of `hosts`: a
 // host-only cookie of that host, or a domain cookie of it or of a parent.
 bool kept(const Cookie& cookie, const std::vector<std::string>& hosts);

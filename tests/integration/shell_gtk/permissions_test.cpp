@@ -77,8 +77,8 @@ class MediaPermissionTest : public testing::Test {
     settings.label = "lumo";
     window_ = std::make_shared<WebWindow>(
         context_.get(), WindowDescription{.settings = settings,
-                                          .start_address = "about:blank",
-                                          .handlers = {[](WebWindow&) { return true; }, nullptr, nullptr},
+                                          .content = "about:blank",
+                                          .handlers = {.close_requested = [](WebWindow&) { return true; }},
                                           .permissions = WindowPermissions{handler_, notifications_}});
     wait_for_load();
     webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(window_->web_view()), TRUE);

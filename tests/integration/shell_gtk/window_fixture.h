@@ -37,8 +37,8 @@ class WebWindowFixture : public testing::Test {
     settings.initialization_scripts = std::move(scripts);
     auto window = std::make_shared<WebWindow>(
         context_.get(), WindowDescription{.settings = std::move(settings),
-                                          .start_address = uri,
-                                          .handlers = {[](WebWindow&) { return true; }, nullptr, nullptr}});
+                                          .content = uri,
+                                          .handlers = {.close_requested = [](WebWindow&) { return true; }}});
     // The load goes on in the main loop, which has not run since it was asked for.
     g_signal_connect(window->web_view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer finished) {

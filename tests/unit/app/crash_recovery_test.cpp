@@ -47,6 +47,17 @@ TEST(CrashRecovery, ReloadsOnceThenShowsTheErrorViewForCrashesCloseTogether) {
   }
 }
 
+TEST(CrashRecovery, WindowsSharingAWebProcessEachReloadOnItsCrash) {
+  test::FakeWindow main;
+  test::FakeWindow opened;
+  CrashRecovery recovery;
+  const auto now = CrashRecovery::Clock::now();
+  recovery.web_process_crashed(main, now);
+  recovery.web_process_crashed(opened, now);
+  EXPECT_EQ(main.calls(), (std::vector<std::string>{kReload, kToast}));
+  EXPECT_EQ(opened.calls(), (std::vector<std::string>{kReload, kToast}));
+}
+
 TEST(CrashRecovery, AFailedReloadStillTellsTheUser) {
   test::FakeWindow window;
   window.failing = {"reload"};

@@ -52,4 +52,23 @@ TEST(BridgeAccess, PatternsNameRuleHostsAndOwnOrigin) {
 }
 
 }  // namespace
+TEST(BridgeAccess, OwnHostsAreTheStartAddressAndTheAccessRules) {
+  const std::vector<RemoteAccessRule> rules = {
+      {.scheme = "https", .domain = "Login.Example.org", .windows = {}},
+      {.scheme = "http", .domain = "localhost", .windows = {}}};
+  const auto hosts = own_hosts("http://localhost:8081/app", rules);
+  EXPECT_EQ(hosts, (std::vector<std::string>{"localhost", "login.example.org"}));
+  EXPECT_EQ(own_hosts("index.html", {}), std::vector<std::string>{});
+
+  const std::pair<const char*, bool> addresses[] = {
+      {"http://localhost:18081/page", true},  // ports are not part of the host
+      {"https://LOGIN.example.org/", true},
+      {"http://127.0.0.1:18082/", false},
+      {"http://example.org/", false},
+      {"about:blank", false},
+      {"/page", false},
+  };
+  for (const auto& [url, own] : addresses) EXPECT_EQ(is_own_address(url, hosts), own) << url;
+}
+
 }  // namespace hv::shell

@@ -30,15 +30,6 @@ Cookie session(std::string domain, std::string name = "sid") {
   return Cookie{.domain = std::move(domain), .path = "/", .name = std::move(name), .value = "v"};
 }
 
-TEST(SessionCookieChoiceTest, OwnHostsAreTheStartAddressAndTheAccessRules) {
-  const std::vector<RemoteAccessRule> rules = {
-      {.scheme = "https", .domain = "Login.Example.org", .windows = {}},
-      {.scheme = "http", .domain = "localhost", .windows = {}}};
-  EXPECT_EQ(own_hosts("http://localhost:8081/app", rules),
-            (std::vector<std::string>{"localhost", "login.example.org"}));
-  EXPECT_EQ(own_hosts("index.html", {}), std::vector<std::string>{});
-}
-
 TEST(SessionCookieChoiceTest, KeepsTheSessionCookiesSentToAnOwnHost) {
   const std::vector<std::string> hosts = {"app.example.org", "localhost"};
   Cookie lasting = session("app.example.org");

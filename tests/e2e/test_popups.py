@@ -1,0 +1,138 @@
+"""Windows that pages open: a sign-in pop-up of another host that reports
+back to its opener, windows without an address whose first page decides where
+they belong, unsized windows of the site and of other hosts, a file opened in
+a new window, and pop-ups that no user action asked for. The site is on
+localhost:18081, the "identity provider" on 127.0.0.1:18082."""
+
+import harness
+from test_window_state import decode
+
+PROVIDER = f"http://127.0.0.1:{harness.SECOND_PORT}"
+MAIN_SIZE = (1200, 780)
+FILE_BYTES = b"the real file\n"
+
+
+def notes(handler):
+    """The file behind the site's login: without the session cookie, the login page."""
+    if "login=yes" in handler.headers.get("Cookie", ""):
+        return 200, {"Content-Type": "text/plain", "Content-Disposition": 'attachment; filename="notes.txt"'}, FILE_BYTES
+    return 200, {"Content-Type": "text/html"}, b"<!doctype html><title>Log in</title><form>log in</form>"
+
+
+class PopUpsTest(harness.E2ETestCase):
+    site_root = harness.FIXTURES / "popups"
+
+    def setUp(self):
+        super().setUp()
+        self.site.route("/files/notes.txt", notes)
+        self.opened_outside = self.home.use_fake_browser()
+
+    def start(self):
+        program = self.start_program()
+        main = program.wait_window()
+        loaded = self.site.wait_report("loaded")
+        return program, main, loaded
+
+    def windows(self, program):
+        output = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.pid), check=False)
+        return output.split()
+
+    def wait_other_window(self, program, main):
+        """The X id of the program's visible window other than `main`."""
+        return harness.wait_until(lambda: next((w for w in self.windows(program) if w != main), None),
+                                  message="a second window")
+
+    def wait_only(self, program, main):
+        harness.wait_until(lambda: self.windows(program) == [main], message="the main window alone")
+
+    def outside(self):
+        return self.opened_outside.read_text().splitlines() if self.opened_outside.exists() else []
+
+    def centre(self, window):
+        x, y, width, height = self.x.geometry(window)
+        return x + width // 2, y + height // 2
+
+    def test_a_sign_in_pop_up_reports_back_to_its_opener_and_closes(self):
+        program, main, loaded = self.start()
+        self.x.click(main, *loaded["buttons"]["signin"])
+        popup = self.wait_other_window(program, main)
+        # The pop-up and its opener talk both ways: it says it is ready, and is sent a challenge.
+        ready = self.site.wait_report("signin-ready")
+        self.assertEqual(ready["challenge"], "c-42")
+        self.assertEqual(tuple(ready["size"]), (480, 520))
+        self.assertEqual(self.x.geometry(popup)[2:], (480, 520))
+        harness.wait_until(lambda: self.x.name(popup) == "Provider sign-in", message="the pop-up's title")
+        transient = self.display.run("xprop", "-id", popup, "WM_TRANSIENT_FOR")
+        self.assertEqual(int(transient.split("#")[1], 16), int(main))
+        (main_x, main_y), (popup_x, popup_y) = self.centre(main), self.centre(popup)
+        self.assertLessEqual(abs(main_x - popup_x), 40)
+        self.assertLessEqual(abs(main_y - popup_y), 40)
+
+        # A new-window link of the provider's page, where no page script runs, opens in the browser.
+        self.x.click(popup, *ready["help"])
+        harness.wait_until(self.outside, message="the provider's link opened outside")
+        self.assertEqual(self.outside(), [f"{PROVIDER}/page.html?help"])
+        self.assertEqual(len(self.windows(program)), 2)
+
+        self.x.click(popup, *ready["allow"])
+        self.assertEqual(self.site.wait_report("token"),
+                         {"shown": "token-for-c-42", "path": "/", "fromPopup": True})
+        self.wait_only(program, main)
+        # The main window never left the site's page.
+        self.assertEqual([path for method, path, headers in self.site.requests if path == "/"], ["/"])
+        self.assertEqual(program.stop(), 0)
+
+    def test_where_new_windows_go(self):
+        program, main, loaded = self.start()
+        # Opened at load, without a user action: refused, like browsers block pop-ups.
+        self.assertEqual(loaded["refused"], [True, True, True, True])
+
+        # Windows of the app: its pages get the bridge and their opener.
+        in_app = {
+            "blank": {"size": list(MAIN_SIZE)},    # an empty window, then its address
+            "unsized": {"size": list(MAIN_SIZE)},  # a page of the site without a size
+        }
+        for action, expected in in_app.items():
+            with self.subTest(action):
+                self.x.click(main, *loaded["buttons"][action])
+                opened = self.wait_other_window(program, main)
+                page = self.site.wait_report(f"page?{action}")
+                self.assertEqual(page, {"host": f"localhost:{harness.SITE_PORT}", "opener": True, "bridge": "object",
+                                        **expected})
+                harness.wait_until(lambda: self.x.name(opened) == "A page", message="the window's title")
+                self.x.close(opened)
+                self.wait_only(program, main)
+                self.assertFalse(self.x.minimized(main))
+
+        # Another host's pages go to the browser, and no empty window stays.
+        for count, action in enumerate(["blank-outside", "unsized-outside"], start=1):
+            with self.subTest(action):
+                self.x.click(main, *loaded["buttons"][action])
+                harness.wait_until(lambda: len(self.outside()) == count, message="a page opened outside")
+                self.assertEqual(self.outside()[-1], f"{PROVIDER}/page.html?{action}")
+                self.wait_only(program, main)
+
+        # A file of the site is saved with the site's cookie, and no empty window stays.
+        self.x.click(main, *loaded["buttons"]["download"])
+        saved = self.home.downloads / "notes.txt"
+        harness.wait_until(lambda: saved.exists(), message="the file saved")
+        self.assertEqual(saved.read_bytes(), FILE_BYTES)
+        self.wait_only(program, main)
+
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual(len(self.outside()), 2)
+        self.assertFalse([path for method, path, headers in self.site.requests if "auto" in path])
+
+    def test_quitting_with_a_pop_up_open_saves_the_main_window_only(self):
+        program, main, loaded = self.start()
+        self.x.click(main, *loaded["buttons"]["signin"])
+        self.wait_other_window(program, main)
+        self.site.wait_report("signin-ready")
+        self.assertEqual(program.stop(), 0)
+        state = decode((self.home.config / "com.lumo.3fa9c2" / ".window-state").read_bytes())
+        self.assertEqual(list(state), ["lumo"])
+        self.assertEqual(state["lumo"][:2], (float(MAIN_SIZE[0]), float(MAIN_SIZE[1])))
+
+
+if __name__ == "__main__":
+    harness.main()
