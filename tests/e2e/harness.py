@@ -147,8 +147,11 @@ class Display:
 
     def __init__(self):
         read_fd, write_fd = os.pipe()
+        # -noreset: a server resets when its last client leaves, and a client
+        # connecting then is refused; wmctrl, asking below whether openbox is
+        # up, may be that last client while openbox connects.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0", "1920x1080x24"],
+            ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
