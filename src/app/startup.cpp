@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +36,17 @@ std::filesystem::path get_data_dir(ShellSettings settings) {
   if (!settings.product_name) fatal("Failed to get data dirname: the shell settings have no product name");
   auto config_dir = user_config_dir();
   if (!config_dir) fatal("Failed to get data dirname");
+  // A new account may have no configuration directory yet; the desktop's
+  // rule is to make it, for its owner only. A failure shows below.
+  struct stat status {};
+  if (::stat(config_dir->c_str(), &status) != 0) {
+    std::error_code ignored;
+    if (std::filesystem::create_directories(*config_dir, ignored))
+      std::filesystem::permissions(*config_dir, std::filesystem::perms::owner_all, ignored);
+  }
   auto path = *config_dir / *settings.product_name;
   // Whatever already exists there is accepted as it is; only a missing entry
-  // is created, and never its parents.
-  struct stat status {};
+  // is created.
   if (::stat(path.c_str(), &status) != 0 && ::mkdir(path.c_str(), 0777) != 0) {
     fatal("Can't create dir " + path.string());
   }

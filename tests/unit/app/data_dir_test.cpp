@@ -97,11 +97,14 @@ TEST_F(DataDirTest, FollowsXdgConfigHome) {
 
 using DataDirDeathTest = DataDirTest;
 
-TEST_F(DataDirDeathTest, EndsTheProcessWhenTheDirectoryCannotBeMade) {
-  // The configuration directory itself is missing: its parents are not made.
-  EXPECT_EXIT(get_data_dir(named("harbovane")), testing::ExitedWithCode(EXIT_FAILURE),
-              exactly("Can't create dir " + (home.config_dir() / "harbovane").string()));
+TEST_F(DataDirTest, MakesAMissingConfigurationDirectoryForItsOwnerOnly) {
+  ASSERT_FALSE(fs::exists(home.config_dir()));
+  EXPECT_EQ(get_data_dir(named("harbovane")), home.config_dir() / "harbovane");
+  EXPECT_TRUE(fs::is_directory(home.config_dir() / "harbovane"));
+  EXPECT_EQ(fs::status(home.config_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
 
+TEST_F(DataDirDeathTest, EndsTheProcessWhenTheDirectoryCannotBeMade) {
   std::ofstream(home.path() / "file") << "not a directory";
   setenv("XDG_CONFIG_HOME", (home.path() / "file").c_str(), 1);
   EXPECT_EXIT(get_data_dir(named("harbovane")), testing::ExitedWithCode(EXIT_FAILURE),
