@@ -11,8 +11,6 @@ namespace hv::shell::gtk {
 namespace {
 
 constexpr const char* kActivationHandler = "lumoActivation";
-// The activation relay's own world, out of reach of page code.
-constexpr const char* kActivationWorld = "harbovane-permissions";
 // How long the user's input lets a document ask for what needs it: WebKit's
 // transient activation lasts five seconds, and a margin covers the time the
 // report takes to arrive.
@@ -149,7 +147,7 @@ PagePermissions::PagePermissions(Window& window, WebKitWebView* view, WindowLayo
       handler_(std::move(handler)),
       notify_(std::move(notify)),
       prompt_(layout, view),
-      activation_script_(webkit_web_view_get_user_content_manager(view), kActivationWorld, kActivationHandler,
+      activation_script_(webkit_web_view_get_user_content_manager(view), kActivationHandler,
                          "activation_relay.js", "the user's input in a page",
                          [this](JSCValue* origin) { activated(origin); }) {
   // Camera and microphone exist for pages only with media streams on.

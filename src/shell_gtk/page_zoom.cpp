@@ -7,13 +7,12 @@ namespace hv::shell::gtk {
 namespace {
 
 constexpr const char* kHandlerName = "pageZoom";
-constexpr const char* kWorldName = "harbovane-page-zoom";
 
 }  // namespace
 
 PageZoom::PageZoom(WebKitWebView* view, WebKitUserContentManager* manager)
     : view_(view),
-      script_(manager, kWorldName, kHandlerName, "page_zoom.js", "showing the site's zoom",
+      script_(manager, kHandlerName, "page_zoom.js", "showing the site's zoom",
               [this](JSCValue* stored) { show(stored); }) {}
 
 void PageZoom::show(JSCValue* stored) {

@@ -15,7 +15,6 @@ namespace hv::shell::gtk {
 namespace {
 
 constexpr const char* kHandlerName = "windowKeys";
-constexpr const char* kWorldName = "harbovane-window-keys";
 
 // Key presses the view received and the page may still hand back.
 constexpr std::size_t kMaxSent = 64;
@@ -70,8 +69,8 @@ WindowKeys::WindowKeys(GtkWindow* window, WebKitWebView* view, WebKitUserContent
     : window_(window),
       view_(view),
       run_(std::move(run)),
-      history_script_(manager, kWorldName, kHandlerName, "history_keys.js",
-                      "a history key the page left alone", [this](JSCValue* step) { history_key(step); }) {
+      history_script_(manager, kHandlerName, "history_keys.js", "a history key the page left alone",
+                      [this](JSCValue* step) { history_key(step); }) {
   g_signal_connect(window_, "key-press-event", G_CALLBACK(returned_key_cb), this);
   // After the window's own handling, which gives the key to the focused
   // widget: the page, or a widget of the window. Only a key nobody took

@@ -9,24 +9,29 @@
 HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
 namespace hv::shell::gtk {
+namespace {
 
-WorldScript::WorldScript(WebKitUserContentManager* manager, const char* world, const char* handler,
-                         const char* file, const char* what, std::function<void(JSCValue*)> receive)
-    : manager_(manager), world_(world), handler_(handler), what_(what), receive_(std::move(receive)) {
+constexpr const char* kWindowWorld = "harbovane-window";
+
+}  // namespace
+
+WorldScript::WorldScript(WebKitUserContentManager* manager, const char* handler, const char* file,
+                         const char* what, std::function<void(JSCValue*)> receive)
+    : manager_(manager), handler_(handler), what_(what), receive_(std::move(receive)) {
   const std::string signal = std::string("script-message-received::") + handler_;
   handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(message_cb), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager_, handler_, world_);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager_, handler_, kWindowWorld);
   const std::string source(*shell_scripts::embedded_file(file));
-  WebKitUserScript* script =
-      webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world_, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kWindowWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager_, script);
   webkit_user_script_unref(script);
 }
 
 WorldScript::~WorldScript() {
   g_signal_handler_disconnect(manager_, handler_id_);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, handler_, world_);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, handler_, kWindowWorld);
 }
 
 void WorldScript::message_cb(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {

@@ -1,9 +1,11 @@
 #pragma once
 
 // A script of the window's own, run at the start of every document of every
-// frame in an isolated script world, and the handler of what it posts. Page
-// code cannot reach that world: it can neither call the handler nor change
-// what the script reads from the document or posts.
+// frame in the window's isolated script world, and the handler of what it
+// posts. Page code cannot reach that world: it can neither call the handler
+// nor change what the script reads from the document or posts. The window's
+// scripts share the one world (each keeps to its own function scope): every
+// world is one more global object in every document.
 
 #include <webkit2/webkit2.h>
 
@@ -13,12 +15,12 @@ namespace hv::shell::gtk {
 
 class WorldScript {
  public:
-  // Injects the embedded shell script `file` into `world` of every document
-  // that `manager` serves, and hands each message it posts to the handler
+  // Injects the embedded shell script `file` into the window's world of every
+  // document that `manager` serves, and hands each message it posts to the handler
   // `handler` to `receive` (main thread); an exception `receive` throws is
   // reported as a failure of `what`.
-  WorldScript(WebKitUserContentManager* manager, const char* world, const char* handler, const char* file,
-              const char* what, std::function<void(JSCValue*)> receive);
+  WorldScript(WebKitUserContentManager* manager, const char* handler, const char* file, const char* what,
+              std::function<void(JSCValue*)> receive);
   ~WorldScript();
   WorldScript(const WorldScript&) = delete;
   WorldScript& operator=(const WorldScript&) = delete;
@@ -27,7 +29,6 @@ class WorldScript {
   static void message_cb(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer self);
 
   WebKitUserContentManager* manager_;
-  const char* world_;
   const char* handler_;
   const char* what_;
   std::function<void(JSCValue*)> receive_;
