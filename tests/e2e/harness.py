@@ -147,17 +147,20 @@ class Display:
 
     def __init__(self):
         read_fd, write_fd = os.pipe()
+        log = self._xvfb_log = tempfile.TemporaryFile("w+")
         # -noreset: a server resets when its last client leaves, and a client
         # connecting then is refused; wmctrl, asking below whether openbox is
         # up, may be that last client while openbox connects.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"],
-            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            self.xvfb.wait()
+            log.seek(0)
+            raise RuntimeError(f"Xvfb did not start: {log.read().strip()}")
         self.name = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -198,6 +201,7 @@ class Display:
                 process.kill()
                 process.wait()
         self._wm_dir.cleanup()
+        self._xvfb_log.close()
 
 
 # --- The site ----------------------------------------------------------------
