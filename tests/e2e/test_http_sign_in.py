@@ -58,12 +58,20 @@ class HttpSignInTest(harness.E2ETestCase):
             return 409, {"X-Session-Id": SESSION_ID, "Content-Type": "text/html"}, b"<h1>409</h1>"
         return 200, {"Content-Type": "application/json"}, b'{"result": "success"}'
 
-    def dimmed(self, window):
-        """Whether the page is dimmed, as WebKit dims it behind its sign-in dialog (which the
-        accessibility bus does not show): grey at a corner of the view, where a page is white."""
-        red, green, blue = (int(value) for value in
-                            self.x.pixel(window, 5, 5).removeprefix("srgb(").rstrip(")").split(","))
-        return all(96 <= value <= 160 for value in (red, green, blue))
+    def brightness(self, window, x, y, width, height):
+        """The mean brightness (0 to 1) of a part of the window's content."""
+        return float(self.display.run("import", "-window", window, "-crop", f"{width}x{height}+{x}+{y}",
+                                      "-format", "%[fx:mean]", "info:"))
+
+    def dialog_shown(self, window):
+        """Whether WebKit's sign-in dialog is over the page (the accessibility bus does not show it): a
+        light box in the middle of a dimmed view. The view behind it is grey where the page had been drawn
+        white, and dark where nothing had been drawn yet, as when the refusal came before the first
+        drawing on a busy machine."""
+        width, height = self.x.geometry(window)[2:4]
+        corner = self.brightness(window, 0, 0, 20, 20)
+        middle = self.brightness(window, width // 2 - 100, height // 2 - 100, 200, 200)
+        return corner < 0.7 and middle > 0.75
 
     def sign_in(self, program):
         """Waits for WebKit's sign-in dialog, failing at once when the page ran before it came, and
@@ -71,7 +79,7 @@ class HttpSignInTest(harness.E2ETestCase):
         def dialog():
             if "rpc" in self.site.reports:
                 raise AssertionError(f"the page ran with no sign-in prompt; its call got {self.site.reports['rpc']}")
-            return self.dimmed(program.window)
+            return self.dialog_shown(program.window)
         harness.wait_until(dialog, interval=0.2, message="WebKit's sign-in dialog")
         self.x.type(program.window, USER)
         self.x.key(program.window, "Tab")
