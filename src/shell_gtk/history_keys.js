@@ -1,4 +1,4 @@
-// Runs in the window keys' own isolated world, in every frame. WebKit keeps
+// Runs in the window's isolated world, in every frame. WebKit keeps
 // Alt+Left and Alt+Right for itself (it scrolls by a line) instead of handing
 // them back to the window when the page leaves them alone, so this tells the
 // window of each one the page did not cancel, once all of its listeners ran.

@@ -4,7 +4,7 @@
 // viewport: the page reflows, and its boxes, innerWidth and the coordinates
 // of pointer events agree with what is drawn. The zoom shown is the one the
 // top document's site keeps under the local-storage key "htmlZoom"
-// (shell/page_zoom.h). A script in an isolated world of its own
+// (shell/page_zoom.h). A script in the window's isolated world
 // (page_zoom.js) reports that value as each top document starts or comes
 // back from the history cache, and again when the page scripts' setZoom
 // says it changed; reading it there gives pages no handle on the window.

@@ -1,4 +1,4 @@
-// Runs in the page zoom's own isolated world, in every frame: reports the
+// Runs in the window's isolated world, in every frame: reports the
 // zoom that the top document's site keeps under "htmlZoom" ("" for none, and
 // for a document that has no storage to keep it in), for the window to show.
 // The top document reports it as it starts and as it comes back from the
