@@ -23,7 +23,7 @@ void CrashRecovery::web_process_crashed(shell::Window& window, Clock::time_point
     return;
   }
   report(window.reload(), "reloading the page");
-  report(window.show_toast(kCrashReloadedMessage), "telling the user");
+  report(window.show_notice(kCrashReloadedMessage), "telling the user");
 }
 
 }  // namespace hv

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/menu.h"
+#include "shell/menu_model.h"
 
 namespace hv {
 

@@ -32,7 +32,7 @@ void show_toast(shell::Window& window, const std::string& message) {
   // that cannot show it (still loading, or its notices broken by the page)
   // leaves it to the window's own notice bar.
   (void)window.evaluate_script_or("lumoToast(" + json::quoted(message) + ");",
-                                  [&window, message] { (void)window.show_toast(message); });
+                                  [&window, message] { (void)window.show_notice(message); });
 }
 
 void notify_download(const std::shared_ptr<shell::Window>& window, NoticeKind kind) {

@@ -8,7 +8,7 @@
 
 #include "app/naming.h"
 #include "shell/app.h"
-#include "shell/web_download.h"
+#include "shell/web_download_handler.h"
 
 namespace hv {
 

@@ -11,11 +11,11 @@
 
 #include "base/result.h"
 #include "shell/app.h"
-#include "shell/menu.h"
+#include "shell/menu_model.h"
 #include "shell/permission.h"
 #include "shell/session_cookies.h"
 #include "shell/settings.h"
-#include "shell/web_download.h"
+#include "shell/web_download_handler.h"
 #include "shell/window.h"
 
 namespace hv::shell {

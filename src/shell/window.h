@@ -108,7 +108,7 @@ class Window {
   // Loads the current page again; an error view in its place goes away.
   virtual Result<void> reload() = 0;
   // Tells the user `message` for a few seconds in a bar above the page.
-  virtual Result<void> show_toast(std::string message) = 0;
+  virtual Result<void> show_notice(std::string message) = 0;
   // Puts a native view with `message` and a Reload button in place of the
   // page until the page is loaded again.
   virtual Result<void> show_error_view(std::string message) = 0;

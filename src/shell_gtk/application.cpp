@@ -9,12 +9,12 @@
 #include "base/callback_guard.h"
 #include "base/user_dirs.h"
 #include "shell/bridge_access.h"
-#include "shell_gtk/activation.h"
-#include "shell_gtk/content_scheme.h"
+#include "shell_gtk/desktop/activation.h"
 #include "shell_gtk/exit_signals.h"
 #include "shell_gtk/paths.h"
-#include "shell_gtk/web_context.h"
-#include "shell_gtk/window_icon.h"
+#include "shell_gtk/web/content_scheme.h"
+#include "shell_gtk/web/web_context.h"
+#include "shell_gtk/window/window_icon.h"
 
 namespace hv::shell::gtk {
 namespace {

@@ -15,13 +15,13 @@
 
 #include "shell/app.h"
 #include "shell/builder.h"
-#include "shell_gtk/color_scheme.h"
+#include "shell_gtk/desktop/color_scheme.h"
+#include "shell_gtk/desktop/launcher.h"
+#include "shell_gtk/desktop/notifications.h"
+#include "shell_gtk/desktop/tray.h"
 #include "shell_gtk/gobject_ptr.h"
-#include "shell_gtk/kept_cookies.h"
-#include "shell_gtk/launcher.h"
-#include "shell_gtk/notifications.h"
-#include "shell_gtk/tray.h"
-#include "shell_gtk/web_downloads.h"
+#include "shell_gtk/web/kept_cookies.h"
+#include "shell_gtk/web/web_downloads.h"
 #include "shell_gtk/web_window.h"
 
 namespace hv::shell::gtk {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "shell_gtk/application.h"
-#include "shell_gtk/single_instance.h"
+#include "shell_gtk/desktop/single_instance.h"
 
 namespace hv::shell::gtk {
 namespace {

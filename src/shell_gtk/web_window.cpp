@@ -8,12 +8,12 @@
 #include "base/callback_guard.h"
 #include "base/fatal.h"
 #include "shell/window_title.h"
-#include "shell_gtk/attention.h"
-#include "shell_gtk/context_menu.h"
+#include "shell_gtk/desktop/attention.h"
 #include "shell_gtk/main_thread.h"
-#include "shell_gtk/menu_bar.h"
-#include "shell_gtk/monitors.h"
-#include "shell_gtk/site_session.h"
+#include "shell_gtk/web/site_session.h"
+#include "shell_gtk/window/context_menu.h"
+#include "shell_gtk/window/menu_bar.h"
+#include "shell_gtk/window/monitors.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -550,7 +550,7 @@ Result<void> WebWindow::reload() {
   return live([&] { error_view_->reload(); });
 }
 
-Result<void> WebWindow::show_toast(std::string message) {
+Result<void> WebWindow::show_notice(std::string message) {
   return live([&] { notice_bar_->show(message); });
 }
 

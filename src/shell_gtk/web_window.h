@@ -17,22 +17,22 @@
 #include <vector>
 
 #include "shell/builder.h"
-#include "shell/menu.h"
+#include "shell/menu_model.h"
 #include "shell/window.h"
-#include "shell_gtk/bridge.h"
-#include "shell_gtk/error_view.h"
-#include "shell_gtk/find_bar.h"
+#include "shell_gtk/desktop/notifications.h"
 #include "shell_gtk/gobject_ptr.h"
-#include "shell_gtk/navigation_policy.h"
-#include "shell_gtk/notice_bar.h"
-#include "shell_gtk/notifications.h"
-#include "shell_gtk/page_permissions.h"
-#include "shell_gtk/page_zoom.h"
-#include "shell_gtk/printing.h"
-#include "shell_gtk/sign_in_sites.h"
-#include "shell_gtk/transfer_panel.h"
-#include "shell_gtk/window_keys.h"
-#include "shell_gtk/window_layout.h"
+#include "shell_gtk/web/bridge.h"
+#include "shell_gtk/web/navigation_policy.h"
+#include "shell_gtk/web/page_permissions.h"
+#include "shell_gtk/web/sign_in_sites.h"
+#include "shell_gtk/window/error_view.h"
+#include "shell_gtk/window/find_bar.h"
+#include "shell_gtk/window/notice_bar.h"
+#include "shell_gtk/window/page_zoom.h"
+#include "shell_gtk/window/printing.h"
+#include "shell_gtk/window/transfer_panel.h"
+#include "shell_gtk/window/window_keys.h"
+#include "shell_gtk/window/window_layout.h"
 
 namespace hv::shell::gtk {
 
@@ -158,7 +158,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void site_session(std::function<void(Result<SiteSession>)> done) override;
   std::unique_ptr<TransferIndicator> show_transfer(std::string name, CancelTransfer cancel) override;
   Result<void> reload() override;
-  Result<void> show_toast(std::string message) override;
+  Result<void> show_notice(std::string message) override;
   Result<void> show_error_view(std::string message) override;
   void prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) override;
 

@@ -179,7 +179,7 @@ Result<std::vector<shell::Monitor>> FakeWindow::available_monitors() {
 
 Result<void> FakeWindow::reload() { return request("reload"); }
 
-Result<void> FakeWindow::show_toast(std::string message) { return request("show_toast", message); }
+Result<void> FakeWindow::show_notice(std::string message) { return request("show_notice", message); }
 
 Result<void> FakeWindow::show_error_view(std::string message) { return request("show_error_view", message); }
 

@@ -87,7 +87,7 @@ class FakeWindow : public shell::Window {
                                                           shell::CancelTransfer cancel) override;
 
   Result<void> reload() override;
-  Result<void> show_toast(std::string message) override;
+  Result<void> show_notice(std::string message) override;
   Result<void> show_error_view(std::string message) override;
 
   void prompt_permission(std::string question, std::function<void(shell::PromptAnswer)> answer) override;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "integration/shell_gtk/window_fixture.h"
-#include "shell_gtk/content_scheme.h"
-#include "shell_gtk/web_context.h"
+#include "shell_gtk/web/content_scheme.h"
+#include "shell_gtk/web/web_context.h"
 #include "support/http_server.h"
 #include "support/main_loop.h"
 

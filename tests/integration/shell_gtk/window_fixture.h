@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell_gtk/web_context.h"
+#include "shell_gtk/web/web_context.h"
 #include "shell_gtk/web_window.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"

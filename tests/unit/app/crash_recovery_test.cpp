@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kReload = "reload";
-const std::string kToast = std::string("show_toast ") + kCrashReloadedMessage;
+const std::string kNotice = std::string("show_notice ") + kCrashReloadedMessage;
 const std::string kErrorView = std::string("show_error_view ") + kCrashLoopMessage;
 
 TEST(CrashRecovery, ReloadsOnceThenShowsTheErrorViewForCrashesCloseTogether) {
@@ -27,16 +27,16 @@ TEST(CrashRecovery, ReloadsOnceThenShowsTheErrorViewForCrashesCloseTogether) {
     std::vector<std::string> calls;
   };
   const std::vector<Case> cases = {
-      {"one crash", {0s}, {kReload, kToast}},
-      {"a second crash soon after", {0s, 5s}, {kReload, kToast, kErrorView}},
-      {"just inside the window", {0s, kCrashLoopWindow - 1s}, {kReload, kToast, kErrorView}},
+      {"one crash", {0s}, {kReload, kNotice}},
+      {"a second crash soon after", {0s, 5s}, {kReload, kNotice, kErrorView}},
+      {"just inside the window", {0s, kCrashLoopWindow - 1s}, {kReload, kNotice, kErrorView}},
       {"crashes far apart",
        {0s, kCrashLoopWindow, 2 * kCrashLoopWindow},
-       {kReload, kToast, kReload, kToast, kReload, kToast}},
-      {"a crash long after the error view", {0s, 1s, 100s}, {kReload, kToast, kErrorView, kReload, kToast}},
+       {kReload, kNotice, kReload, kNotice, kReload, kNotice}},
+      {"a crash long after the error view", {0s, 1s, 100s}, {kReload, kNotice, kErrorView, kReload, kNotice}},
       {"the error view again for a crash after its reload",
        {0s, 1s, 10s},
-       {kReload, kToast, kErrorView, kErrorView}},
+       {kReload, kNotice, kErrorView, kErrorView}},
   };
   const auto start = CrashRecovery::Clock::now();
   for (const auto& test : cases) {
@@ -54,8 +54,8 @@ TEST(CrashRecovery, WindowsSharingAWebProcessEachReloadOnItsCrash) {
   const auto now = CrashRecovery::Clock::now();
   recovery.web_process_crashed(main, now);
   recovery.web_process_crashed(opened, now);
-  EXPECT_EQ(main.calls(), (std::vector<std::string>{kReload, kToast}));
-  EXPECT_EQ(opened.calls(), (std::vector<std::string>{kReload, kToast}));
+  EXPECT_EQ(main.calls(), (std::vector<std::string>{kReload, kNotice}));
+  EXPECT_EQ(opened.calls(), (std::vector<std::string>{kReload, kNotice}));
 }
 
 TEST(CrashRecovery, AFailedReloadStillTellsTheUser) {
@@ -63,7 +63,7 @@ TEST(CrashRecovery, AFailedReloadStillTellsTheUser) {
   window.failing = {"reload"};
   CrashRecovery recovery;
   recovery.web_process_crashed(window);
-  EXPECT_EQ(window.calls(), std::vector<std::string>{kToast});
+  EXPECT_EQ(window.calls(), std::vector<std::string>{kNotice});
 }
 
 }  // namespace

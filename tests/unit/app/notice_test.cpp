@@ -112,7 +112,7 @@ TEST(NoticeTest, ShowToastFallsBackToTheWindowsNoticeWhenThePageCannotShowIt) {
   window.page_fails_scripts = true;
   show_toast(window, "Download successful, saved to download directory~");
   EXPECT_EQ(window.calls(),
-            std::vector<std::string>{"show_toast Download successful, saved to download directory~"});
+            std::vector<std::string>{"show_notice Download successful, saved to download directory~"});
   EXPECT_EQ(window.scripts().size(), 2u);
 }
 

@@ -1,0 +1,70 @@
+#include "shell_gtk/desktop/launcher.h"
+
+#include <string>
+#include <utility>
+
+#include "base/callback_guard.h"
+#include "base/warn.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+constexpr const char* kInterface = "com.canonical.Unity.LauncherEntry";
+
+// Docks match the signal by the entry's address, not the sender or the path;
+// the path only has to be the program's own.
+std::string object_path(const std::string& application_id) {
+  std::string path = "/" + application_id + "/LauncherEntry";
+  for (char& c : path) {
+    if (c == '.' || c == '-') c = '/';
+  }
+  return path;
+}
+
+}  // namespace
+
+Launcher::Launcher(GDBusConnection* bus, const std::string& application_id)
+    : bus_(retain(bus)),
+      entry_uri_("application://" + application_id + ".desktop"),
+      object_path_(object_path(application_id)) {}
+
+Launcher::~Launcher() {
+  for (auto& window : followed_) g_signal_handlers_disconnect_by_data(window.get(), this);
+}
+
+void Launcher::follow_title(GtkWindow* window) {
+  followed_.push_back(retain(window));
+  g_signal_connect(window, "notify::title", G_CALLBACK(title_cb), this);
+}
+
+void Launcher::title_cb(GObject* window, GParamSpec*, gpointer self) {
+  guard_callback("counting the unread items of the title", [&] {
+    auto& launcher = *static_cast<Launcher*>(self);
+    const char* title = gtk_window_get_title(GTK_WINDOW(window));
+    if (launcher.unread_.title_changed(title ? title : "")) launcher.send();
+  });
+}
+
+void Launcher::set_badge(CommandCall call) {
+  auto count = decode_badge_args(call.args);
+  if (!count) return call.reply(count.error().message);
+  if (unread_.badge_set(*count)) send();
+  call.reply(std::nullopt);
+}
+
+void Launcher::send() {
+  if (!bus_) return;
+  const auto count = unread_.count();
+  GVariantBuilder properties;
+  g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&properties, "{sv}", "count",
+                        g_variant_new_int64(static_cast<gint64>(count.value_or(0))));
+  g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count.has_value()));
+  g_autoptr(GError) error = nullptr;
+  if (!g_dbus_connection_emit_signal(bus_.get(), nullptr, object_path_.c_str(), kInterface, "Update",
+                                     g_variant_new("(sa{sv})", entry_uri_.c_str(), &properties), &error)) {
+    warn(std::string("cannot send the unread count to the launcher: ") + error->message);
+  }
+}
+
+}  // namespace hv::shell::gtk

@@ -1,0 +1,73 @@
+#pragma once
+
+// One web view's permission traffic: its requests and permission-state
+// queries go to the program's PermissionHandler, its notifications to the
+// desktop, and its questions to a prompt in the window. When the page goes
+// (another document, a crashed web process) its open questions are dismissed.
+// A request that needs the user's input is put down to the frame the user
+// acted in, as an isolated script in every frame reports it.
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/permission.h"
+#include "shell/window.h"
+#include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/web/world_script.h"
+#include "shell_gtk/window/permission_prompt.h"
+#include "shell_gtk/window/window_layout.h"
+
+namespace hv::shell::gtk {
+
+class PagePermissions {
+ public:
+  // `window` owns this object, the web view and `layout`; the page's
+  // notifications go to `notify`.
+  PagePermissions(Window& window, WebKitWebView* view, WindowLayout& layout,
+                  std::shared_ptr<PermissionHandler> handler,
+                  std::function<void(WebKitNotification*)> notify);
+  ~PagePermissions();
+  PagePermissions(const PagePermissions&) = delete;
+  PagePermissions& operator=(const PagePermissions&) = delete;
+
+  void prompt(std::string question, std::function<void(PromptAnswer)> answer);
+
+ private:
+  static gboolean permission_request_cb(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
+  static gboolean query_permission_state_cb(WebKitWebView* view, WebKitPermissionStateQuery* query,
+                                            gpointer self);
+  static gboolean show_notification_cb(WebKitWebView* view, WebKitNotification* notification, gpointer self);
+  static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+
+  // The user's input in a document of this origin, as the activation relay reports it.
+  void activated(JSCValue* origin);
+  // The origin a request of `kinds` is put down to; empty when it cannot be told.
+  std::string asking_origin(WebKitWebView* view, const std::vector<PermissionKind>& kinds);
+
+  // The user's latest input in a document of each origin, oldest first.
+  struct Activation {
+    std::string origin;
+    gint64 time;  // monotonic, in microseconds
+  };
+
+  Window& window_;
+  GObjectPtr<WebKitWebView> view_;
+  std::shared_ptr<PermissionHandler> handler_;
+  std::function<void(WebKitNotification*)> notify_;
+  PermissionPrompt prompt_;
+  std::vector<Activation> activations_;
+  WorldScript activation_script_;
+};
+
+// Answers the web context's start-up question for the notification decisions
+// the handler remembers, so that Notification.permission is right at once.
+void initialize_notification_permissions(WebKitWebContext* context,
+                                         std::shared_ptr<PermissionHandler> handler);
+
+}  // namespace hv::shell::gtk

@@ -1,0 +1,97 @@
+#include "shell_gtk/web/site_session.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/ascii.h"
+#include "base/callback_guard.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+struct Reading {
+  std::string user_agent;
+  std::string site;
+  std::function<void(Result<SiteSession>)> done;
+};
+
+// The site of a host as browsers compare them for SameSite: its registrable
+// domain ("mail.example.com" -> "example.com"); a name without one (an
+// address, localhost) is its own site.
+std::string site_of(std::string_view host) {
+  while (!host.empty() && host.front() == '.') host.remove_prefix(1);
+  const std::string name = ascii_lower(host);
+  const char* base = soup_tld_get_base_domain(name.c_str(), nullptr);
+  return base ? std::string(base) : name;
+}
+
+std::string page_site(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+  return host ? site_of(host) : "";
+}
+
+// A request the site starts is a cross-site request for every other site:
+// like a browser's, it carries only those sites' SameSite=None cookies.
+bool travels_with(SoupCookie* cookie, const std::string& site) {
+  if (soup_cookie_get_same_site_policy(cookie) == SOUP_SAME_SITE_POLICY_NONE) return true;
+  const char* domain = soup_cookie_get_domain(cookie);
+  return !site.empty() && domain && site_of(domain) == site;
+}
+
+void cookies_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
+  guard_callback("reading the site's cookies", [&] {
+    g_autoptr(GError) error = nullptr;
+    GList* cookies =
+        webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+    if (error)
+      return reading->done(Error{std::string("Cannot read the web view's cookies: ") + error->message});
+    SiteSession session{.user_agent = std::move(reading->user_agent)};
+    for (GList* item = cookies; item; item = item->next) {
+      auto* cookie = static_cast<SoupCookie*>(item->data);
+      if (travels_with(cookie, reading->site)) session.cookies.push_back(cookie_from_soup(cookie));
+    }
+    g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    reading->done(std::move(session));
+  });
+}
+
+// A policy a later libsoup may add reads as Lax, what browsers assume without one.
+SameSite from_soup(SoupSameSitePolicy policy) {
+  switch (policy) {
+    case SOUP_SAME_SITE_POLICY_NONE: return SameSite::None;
+    case SOUP_SAME_SITE_POLICY_LAX: return SameSite::Lax;
+    case SOUP_SAME_SITE_POLICY_STRICT: return SameSite::Strict;
+  }
+  return SameSite::Lax;
+}
+
+}  // namespace
+
+Cookie cookie_from_soup(SoupCookie* cookie) {
+  auto text = [](const char* value) { return std::string(value ? value : ""); };
+  GDateTime* expires = soup_cookie_get_expires(cookie);
+  return Cookie{
+      .domain = text(soup_cookie_get_domain(cookie)),
+      .path = text(soup_cookie_get_path(cookie)),
+      .name = text(soup_cookie_get_name(cookie)),
+      .value = text(soup_cookie_get_value(cookie)),
+      .secure = soup_cookie_get_secure(cookie) != FALSE,
+      .expires = expires ? g_date_time_to_unix(expires) : 0,
+      .http_only = soup_cookie_get_http_only(cookie) != FALSE,
+      .same_site = from_soup(soup_cookie_get_same_site_policy(cookie)),
+  };
+}
+
+void read_site_session(WebKitWebView* view, std::function<void(Result<SiteSession>)> done) {
+  const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
+  auto* reading = new Reading{agent ? agent : "", page_site(view), std::move(done)};
+  WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(webkit_web_view_get_context(view));
+  webkit_cookie_manager_get_all_cookies(cookies, nullptr, cookies_read_cb, reading);
+}
+
+}  // namespace hv::shell::gtk

@@ -1,0 +1,84 @@
+#include "shell_gtk/web/web_context.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/callback_guard.h"
+#include "shell_gtk/paths.h"
+#include "shell_gtk/web/content_scheme.h"
+
+namespace hv::shell::gtk {
+namespace {
+
+// The languages of the user's locale as spelling dictionaries name them
+// ("en_US", "en"), English when the locale names none.
+std::vector<std::string> locale_languages() {
+  std::vector<std::string> languages;
+  for (const char* const* name = g_get_language_names(); *name; ++name) {
+    const std::string_view language(*name);
+    if (language == "C" || language == "POSIX" || language.find_first_of(".@") != std::string_view::npos)
+      continue;
+    languages.emplace_back(language);
+  }
+  if (languages.empty()) languages.emplace_back("en_US");
+  return languages;
+}
+
+// Spell checking in the locale's language, off when no dictionary for it is
+// installed: WebKit drops a language it has no dictionary for, so what it
+// kept tells.
+void enable_spell_checking(WebKitWebContext* context) {
+  const auto languages = locale_languages();
+  std::vector<const char*> names;
+  for (const auto& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  const char* const* kept = webkit_web_context_get_spell_checking_languages(context);
+  if (!kept || !*kept) webkit_web_context_set_spell_checking_enabled(context, FALSE);
+}
+
+// A frame of another site gets its cookies only when the user lets it
+// (document.requestStorageAccess(), put to the user as a permission request):
+// WebKit blocks third-party cookies, and raises that request, only with its
+// tracking prevention on; without it every frame has its cookies unasked.
+void block_third_party_cookies(WebKitWebContext* context) {
+  webkit_website_data_manager_set_itp_enabled(webkit_web_context_get_website_data_manager(context), TRUE);
+}
+
+}  // namespace
+
+void enable_spell_checking_when_idle(WebKitWebContext* context) {
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        guard_callback("enabling spell checking", [&] { enable_spell_checking(WEBKIT_WEB_CONTEXT(data)); });
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(context), g_object_unref);
+}
+
+GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, WebsiteData website_data) {
+  if (website_data == WebsiteData::Ephemeral) {
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
+    block_third_party_cookies(context.get());
+    register_content_scheme(context.get());
+    return context;
+  }
+  const std::string data_dir = website_data_dir(identifier).string();
+  const std::string cache_dir = website_cache_dir(identifier).string();
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  // WebKitGTK keeps cookies in memory unless told where to store them; logins
+  // must survive a restart as they do in a browser.
+  const std::string cookies = data_dir + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
+  block_third_party_cookies(context.get());
+  register_content_scheme(context.get());
+  return context;
+}
+
+}  // namespace hv::shell::gtk

@@ -1,0 +1,42 @@
+#include "shell_gtk/web/world_script.h"
+
+#include <string>
+#include <utility>
+
+#include "base/callback_guard.h"
+#include "base/embedded.h"
+
+HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
+
+namespace hv::shell::gtk {
+namespace {
+
+constexpr const char* kWindowWorld = "harbovane-window";
+
+}  // namespace
+
+WorldScript::WorldScript(WebKitUserContentManager* manager, const char* handler, const char* file,
+                         const char* what, std::function<void(JSCValue*)> receive)
+    : manager_(manager), handler_(handler), what_(what), receive_(std::move(receive)) {
+  const std::string signal = std::string("script-message-received::") + handler_;
+  handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(message_cb), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager_, handler_, kWindowWorld);
+  const std::string source(*shell_scripts::embedded_file(file));
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kWindowWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager_, script);
+  webkit_user_script_unref(script);
+}
+
+WorldScript::~WorldScript() {
+  g_signal_handler_disconnect(manager_, handler_id_);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, handler_, kWindowWorld);
+}
+
+void WorldScript::message_cb(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
+  auto& script = *static_cast<WorldScript*>(self);
+  guard_callback(script.what_, [&] { script.receive_(webkit_javascript_result_get_js_value(message)); });
+}
+
+}  // namespace hv::shell::gtk

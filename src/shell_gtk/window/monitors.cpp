@@ -1,0 +1,30 @@
+#include "shell_gtk/window/monitors.h"
+
+#include <string>
+
+namespace hv::shell::gtk {
+
+Monitor describe_monitor(GdkMonitor* monitor) {
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  const char* model = gdk_monitor_get_model(monitor);
+  Monitor described;
+  described.name = model ? model : "";
+  described.position = {area.x * scale, area.y * scale};
+  described.size = {static_cast<std::uint32_t>(area.width * scale),
+                    static_cast<std::uint32_t>(area.height * scale)};
+  described.scale_factor = scale;
+  return described;
+}
+
+std::vector<Monitor> all_monitors(GdkDisplay* display) {
+  std::vector<Monitor> monitors;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int index = 0; index < count; ++index) {
+    monitors.push_back(describe_monitor(gdk_display_get_monitor(display, index)));
+  }
+  return monitors;
+}
+
+}  // namespace hv::shell::gtk
