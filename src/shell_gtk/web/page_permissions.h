@@ -17,9 +17,9 @@
 #include "shell/permission.h"
 #include "shell/window.h"
 #include "shell_gtk/gobject_ptr.h"
-#include "shell_gtk/web/world_script.h"
 #include "shell_gtk/window/permission_prompt.h"
 #include "shell_gtk/window/window_layout.h"
+#include "shell_gtk/world_script.h"
 
 namespace hv::shell::gtk {
 

@@ -11,7 +11,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell_gtk/web/world_script.h"
+#include "shell_gtk/world_script.h"
 
 namespace hv::shell::gtk {
 

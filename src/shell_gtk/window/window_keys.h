@@ -21,7 +21,7 @@
 #include <deque>
 #include <functional>
 
-#include "shell_gtk/web/world_script.h"
+#include "shell_gtk/world_script.h"
 
 namespace hv::shell::gtk {
 

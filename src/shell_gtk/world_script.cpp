@@ -1,4 +1,4 @@
-#include "shell_gtk/web/world_script.h"
+#include "shell_gtk/world_script.h"
 
 #include <string>
 #include <utility>
