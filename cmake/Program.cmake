@@ -17,17 +17,33 @@ function(harbovane_site_styles name config_dir)
 endfunction()
 
 # harbovane_add_program(<name> CONFIG_DIR <dir>)
-# Builds the program <name> with lumo.json and shell.json from <dir> compiled
-# in, and the site style adjustments with the folder's own. The tests use it
-# for variants with other start addresses or switches; every variant shares
-# the one compiled main.cpp.
+# Builds the program <name> with lumo.json and shell.json from <dir>, the
+# site style adjustments with the folder's own, and the window icon's sizes in
+# the section of the program file that holds its configuration
+# (src/base/config_section.h; harbovane-new-app writes another there). The
+# tests use it for variants with other start addresses or switches; every
+# variant shares the one compiled main.cpp.
 function(harbovane_add_program name)
   cmake_parse_arguments(ARG "" "CONFIG_DIR" "" ${ARGN})
   harbovane_site_styles(${name}_site_styles "${ARG_CONFIG_DIR}")
-  harbovane_embed(${name}_config NAMESPACE hv::config_files FILES
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${name}_config.cpp")
+  set(entries
     "lumo.json=${ARG_CONFIG_DIR}/lumo.json"
     "shell.json=${ARG_CONFIG_DIR}/shell.json"
     "site_styles.json=${CMAKE_CURRENT_BINARY_DIR}/${name}_site_styles.json")
-  add_executable(${name} $<TARGET_OBJECTS:${name}_config>)
+  foreach(size IN LISTS HARBOVANE_WINDOW_ICON_SIZES)
+    list(APPEND entries "window_icon/${size}.png=${HARBOVANE_DESKTOP_DIR}/window-icon/${size}.png")
+  endforeach()
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND harbovane_config_section "${out}" ${entries}
+    DEPENDS "${ARG_CONFIG_DIR}/lumo.json" "${ARG_CONFIG_DIR}/shell.json"
+            "${CMAKE_CURRENT_BINARY_DIR}/${name}_site_styles.json" "${HARBOVANE_DESKTOP_DIR}/stamp"
+            harbovane_config_section
+    COMMENT "Packing the configuration of ${name}"
+    VERBATIM)
+  add_executable(${name} "${out}")
+  # The window icons come from the desktop files' step.
+  add_dependencies(${name} harbovane_desktop)
   target_link_libraries(${name} PRIVATE harbovane_main)
 endfunction()
