@@ -1,7 +1,7 @@
 // Download throughput of a large body from the loopback server: download_file
 // against `curl -o` into the same directory, with each one's peak resident
 // memory, so that a body held in memory would show as growth with the size.
-// The main window is there, so the figures include the session lookup and the
+// The calling window is there, so the figures include the session lookup and the
 // progress each transfer reports to the window's indicator.
 
 #include <benchmark/benchmark.h>
@@ -45,11 +45,11 @@ struct Setup {
   explicit Setup(std::uint64_t size) : url(server.url("/big")) {
     std::filesystem::create_directories(home.download_dir());
     app.downloads = home.download_dir();
-    app.add_window("lumo");
     server.route("/big", {.generated_size = size});
   }
   test::TempHome home;
   test::FakeApp app;
+  std::shared_ptr<test::FakeWindow> window = app.add_window("lumo");
   test::HttpServer server;
   std::string url;
   NameMemo names;  // outlives the downloads that hold names
@@ -65,7 +65,7 @@ void BM_download_file(benchmark::State& state) {
   double base = peak_rss_mib();
   for (auto _ : state) {
     std::promise<std::optional<std::string>> reply;
-    download_file(setup.app, setup.services, {setup.url, "big.bin"},
+    download_file(setup.app, setup.services, setup.window, {setup.url, "big.bin"},
                   [&](std::optional<std::string> error) { reply.set_value(std::move(error)); });
     if (auto error = reply.get_future().get()) state.SkipWithError(error->c_str());
     state.PauseTiming();

@@ -123,7 +123,9 @@ int run_app(std::span<char*> argv) {
   builder.add_on(std::move(stop_services));
   builder.system_tray(config.system_tray.current());
   builder.command_handler(make_command_handler(Services{http, tasks, names}))
-      .on_web_download([&names](shell::App& app) { return save_web_download(app, names); })
+      .on_web_download([&names](shell::App& app, std::shared_ptr<shell::Window> window) {
+        return save_web_download(app, names, std::move(window));
+      })
       .setup([config = std::move(config), &tasks](shell::App& app) mutable {
         setup(app, std::move(config));
         // Partial files of an instance that was killed are removed off the

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "app/download_target.h"
-#include "app/main_window.h"
 #include "app/notice.h"
 #include "app/payload.h"
 #include "base/utf8.h"
@@ -132,20 +131,20 @@ void run_call(shell::App& app, const Services& services, shell::CommandCall call
   if (call.name == kDownloadFile) {
     auto params = decode_download_file_args(call.name, call.args);
     if (!params) return call.reply(params.error().message);
-    download_file(app, services, std::move(params.value()), std::move(call.reply));
+    download_file(app, services, std::move(call.window), std::move(params.value()), std::move(call.reply));
     return;
   }
   auto params = decode_binary_download_args(call.name, call.args);
   if (!params) return call.reply(params.error().message);
   // The JSON text of a large file is no longer needed once it is decoded.
   std::string().swap(call.args);
-  call.reply(download_file_by_binary(app, services.names, std::move(params.value())));
+  call.reply(download_file_by_binary(app, services.names, call.window, std::move(params.value())));
 }
 
 }  // namespace
 
-void download_file(shell::App& app, const Services& services, DownloadFileParams params, CommandDone done) {
-  auto window = app.find_window(kMainWindowLabel);
+void download_file(shell::App& app, const Services& services, std::shared_ptr<shell::Window> window,
+                   DownloadFileParams params, CommandDone done) {
   notify_download(window, NoticeKind::Started);
   auto fail = [&](const Error& error) {
     notify_download(window, NoticeKind::Failed);
@@ -166,8 +165,8 @@ void download_file(shell::App& app, const Services& services, DownloadFileParams
 }
 
 std::optional<std::string> download_file_by_binary(shell::App& app, NameMemo& names,
+                                                   const std::shared_ptr<shell::Window>& window,
                                                    BinaryDownloadParams params) {
-  auto window = app.find_window(kMainWindowLabel);
   notify_download(window, NoticeKind::Started);
   auto saved = [&]() -> Result<std::string> {
     auto destination = choose_download_target(app, names, params.filename);

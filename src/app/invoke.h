@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,18 +40,23 @@ struct BinaryDownloadParams {
 // sent back to the page.
 using CommandDone = std::function<void(std::optional<std::string> error)>;
 
-// Fetches `params.url` (http and https only) and saves the body in the
-// Downloads directory under a free name. Returns once the request is queued;
-// `done` runs when the download has ended, on the HTTP client's thread.
-void download_file(shell::App& app, const Services& services, DownloadFileParams params, CommandDone done);
+// Fetches `params.url` (http and https only) with the session of `window`'s
+// page and saves the body in the Downloads directory under a free name;
+// `window` (the one that asked; none: no notices, no session) shows the
+// notices and the transfer. Returns once the request is queued; `done` runs
+// when the download has ended, on the HTTP client's thread.
+void download_file(shell::App& app, const Services& services, std::shared_ptr<shell::Window> window,
+                   DownloadFileParams params, CommandDone done);
 
-// Saves `params.binary` in the Downloads directory under a free name. Returns
-// nothing on success, else the error text.
+// Saves `params.binary` in the Downloads directory under a free name, with
+// the notices in `window`. Returns nothing on success, else the error text.
 std::optional<std::string> download_file_by_binary(shell::App& app, NameMemo& names,
+                                                   const std::shared_ptr<shell::Window>& window,
                                                    BinaryDownloadParams params);
 
 // The native command handler: runs download_file and download_file_by_binary
-// as tasks on the services' pool and replies with their outcome; any other
+// as tasks on the services' pool, for the window that called, and replies
+// with their outcome; any other
 // name is answered "command NAME not found", and calls still queued when the
 // pool shuts down are answered without their work. The handler returns at
 // once.

@@ -1,6 +1,7 @@
 #include "app/site_permissions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "base/ascii.h"
@@ -111,7 +112,8 @@ void SitePermissions::request(shell::Window& window, shell::PermissionRequest re
 
   auto kinds = request.kinds;
   std::ranges::sort(kinds);
-  std::string key = window.label() + '\n' + origin;
+  // Each window asks for itself: a prompt in one window answers no page of another.
+  std::string key = std::to_string(static_cast<std::uint64_t>(window.id())) + '\n' + origin;
   for (auto kind : kinds) key += '\n' + entry_name(kind, frame_site);
   auto& waiting = waiting_[key];
   waiting.push_back(std::move(request.respond));

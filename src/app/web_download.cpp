@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "app/download_target.h"
-#include "app/main_window.h"
 #include "app/notice.h"
 #include "base/warn.h"
 #include "services/disk_reserve.h"
@@ -24,8 +23,8 @@ namespace {
 // ever replaced. Every step runs on the main thread.
 class SavedWebDownload : public shell::WebDownload {
  public:
-  SavedWebDownload(shell::App& app, NameMemo& names)
-      : app_(app), names_(names), window_(app.find_window(kMainWindowLabel)) {}
+  SavedWebDownload(shell::App& app, NameMemo& names, std::shared_ptr<shell::Window> window)
+      : app_(app), names_(names), window_(std::move(window)) {}
 
   void started(std::function<void()> cancel) override {
     control_->cancel = std::move(cancel);
@@ -102,8 +101,9 @@ class SavedWebDownload : public shell::WebDownload {
 
 }  // namespace
 
-std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app, NameMemo& names) {
-  return std::make_unique<SavedWebDownload>(app, names);
+std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app, NameMemo& names,
+                                                      std::shared_ptr<shell::Window> window) {
+  return std::make_unique<SavedWebDownload>(app, names, std::move(window));
 }
 
 }  // namespace hv

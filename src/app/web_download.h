@@ -9,10 +9,13 @@
 #include "app/naming.h"
 #include "shell/app.h"
 #include "shell/web_download_handler.h"
+#include "shell/window.h"
 
 namespace hv {
 
-// What the program's handler for them returns: one download, named through `names`.
-std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app, NameMemo& names);
+// What the program's handler for them returns: one download, named through
+// `names`, with its notices and transfer in `window` (none: nowhere).
+std::unique_ptr<shell::WebDownload> save_web_download(shell::App& app, NameMemo& names,
+                                                      std::shared_ptr<shell::Window> window);
 
 }  // namespace hv

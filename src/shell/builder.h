@@ -50,6 +50,9 @@ struct CommandCall {
   // Sends the one reply: null for nullopt, else the error text as a JSON
   // string. Callable from any thread, once.
   std::function<void(std::optional<std::string> error)> reply;
+  // The window whose document called: it answers the call (its notices, its
+  // transfers, its page's cookies), whatever its role.
+  std::shared_ptr<Window> window{};
 };
 
 enum class WindowEventKind {

@@ -17,6 +17,7 @@
 namespace hv::shell {
 
 class App;
+class Window;
 
 // One web-view download, told of each step on the main thread.
 class WebDownload {
@@ -42,9 +43,11 @@ class WebDownload {
   virtual void failed(const std::string& why) = 0;
 };
 
-// Called as each web-view download starts; a download the handler gives no
-// object for is cancelled. The shell gives up a download that receives
-// nothing for 60 seconds, as the HTTP client does.
-using WebDownloadHandler = std::function<std::unique_ptr<WebDownload>(App&)>;
+// Called as each web-view download starts, with the window whose page it is
+// of (a window opened for the file alone, which never shows, hands it to the
+// window that opened it); null when that window is gone. A download the
+// handler gives no object for is cancelled. The shell gives up a download
+// that receives nothing for 60 seconds, as the HTTP client does.
+using WebDownloadHandler = std::function<std::unique_ptr<WebDownload>(App&, std::shared_ptr<Window>)>;
 
 }  // namespace hv::shell

@@ -30,6 +30,10 @@ struct PhysicalPosition {
 };
 
 // A monitor's rectangle in the shell's desktop coordinates, physical pixels.
+// A window's own identity: no two windows of one run share it, also when
+// they share a role (a window a page opened has its opener's).
+enum class WindowId : std::uint64_t {};
+
 struct Monitor {
   std::string name;
   PhysicalPosition position;
@@ -66,7 +70,11 @@ class Window {
  public:
   virtual ~Window() = default;
 
+  // The window's role: "lumo" is the main window's, which the bridge access
+  // rules and the window state name; a window a page opened has its opener's.
   virtual const std::string& label() const = 0;
+  // The window itself, apart from its role.
+  virtual WindowId id() const = 0;
 
   // Runs the script in the window's current document. Callable from any
   // thread; scripts run on the main thread in the order they were handed over.

@@ -57,7 +57,9 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
                                                                         ? WebsiteData::Ephemeral
                                                                         : WebsiteData::Persistent)),
       sign_in_sites_(sign_in_sites(context_.settings.identifier, context_.ephemeral_website_data)),
-      web_downloads_(web_context_.get(), *this, std::move(parts_.web_download_handler)),
+      web_downloads_(
+          web_context_.get(), *this, [this](WebKitWebView* view) { return window_of(view); },
+          std::move(parts_.web_download_handler)),
       notifications_(context_.settings.product_name.value_or(context_.settings.identifier)),
       color_scheme_(session_bus(registered_.get())),
       launcher_(session_bus(registered_.get()), context_.application_id),
@@ -170,6 +172,7 @@ WindowDescription Application::describe_window(WindowSettings settings,
   const bool opened = std::holds_alternative<OpenedWindow>(content);
   auto hosts = own_hosts(settings.url, context_.settings.remote_access);
   WindowDescription description{
+      .id = WindowId{++last_window_id_},
       .settings = std::move(settings),
       .content = std::move(content),
       .own_hosts = std::move(hosts),
@@ -209,16 +212,26 @@ WebKitWebView* Application::open_window(WebWindow& opener, bool blank) {
   settings.fullscreen = false;
   settings.resizable = true;
   settings.title.clear();
-  OpenedWindow from{
-      .opener = opener.web_view(),
-      .parent = retain(first_window()),
-      .blank = blank,
-  };
+  OpenedWindow from{.opener = opener.shared_from_this(), .blank = blank};
   auto window =
       std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), std::move(from)));
   std::lock_guard lock(mutex_);
   opened_windows_.push_back(window);
   return window->web_view();
+}
+
+std::shared_ptr<Window> Application::window_of(WebKitWebView* view) {
+  std::shared_ptr<WebWindow> found;
+  {
+    std::lock_guard lock(mutex_);
+    auto shows = [view](const std::shared_ptr<WebWindow>& window) { return window->web_view() == view; };
+    auto opened = std::ranges::find_if(opened_windows_, shows);
+    if (opened != opened_windows_.end()) found = *opened;
+    for (auto& [label, window] : windows_) {
+      if (shows(window)) found = window;
+    }
+  }
+  return found ? found->answering() : nullptr;
 }
 
 GtkWindow* Application::first_window() {

@@ -57,6 +57,8 @@ class Application : public App {
   WindowDescription describe_window(WindowSettings settings, std::variant<std::string, OpenedWindow> content);
   // A window for the page of `opener`, which asked for one; its view, for WebKit to fill.
   WebKitWebView* open_window(WebWindow& opener, bool blank);
+  // The window that answers for the page in `view`, or null.
+  std::shared_ptr<Window> window_of(WebKitWebView* view);
   GtkWindow* first_window();
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
@@ -80,9 +82,10 @@ class Application : public App {
   // access rules and permissions hold for them, but only the windows above
   // are found by label, kept in the window state, or minimised on close.
   std::vector<std::shared_ptr<WebWindow>> opened_windows_;
-  std::string launch_token_;     // for the first window
-  bool running_ = false;         // main thread only
-  bool spell_checking_ = false;  // main thread only
+  std::uint64_t last_window_id_ = 0;  // main thread only
+  std::string launch_token_;          // for the first window
+  bool running_ = false;              // main thread only
+  bool spell_checking_ = false;       // main thread only
 };
 
 }  // namespace hv::shell::gtk

@@ -25,7 +25,7 @@ int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
 GObjectPtr<WebKitWebView> new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
                                        const std::variant<std::string, OpenedWindow>& content) {
   const auto* opened = std::get_if<OpenedWindow>(&content);
-  auto* view = opened ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opened->opener,
+  auto* view = opened ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opened->opener->web_view(),
                                      "user-content-manager", manager, nullptr)
                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                      manager, nullptr);
@@ -37,7 +37,8 @@ GObjectPtr<WebKitWebView> new_web_view(WebKitWebContext* context, WebKitUserCont
 }  // namespace
 
 WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
-    : settings_(std::move(description.settings)),
+    : id_(description.id),
+      settings_(std::move(description.settings)),
       handlers_(std::move(description.handlers)),
       content_manager_(webkit_user_content_manager_new()),
       window_(retain(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
@@ -60,7 +61,11 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   if (auto* opened = std::get_if<OpenedWindow>(&description.content)) {
     first_page = FirstPage{.blank = opened->blank,
                            .leave = [this] { close_soon(); },
-                           .hide = [this] { gtk_widget_hide(window_.get()); }};
+                           .hide =
+                               [this] {
+                                 opened_->file = true;
+                                 gtk_widget_hide(window_.get());
+                               }};
   }
   navigation_policy_ = std::make_unique<NavigationPolicy>(
       view_.get(), settings_.link_rules, std::move(description.own_hosts), std::move(first_page));
@@ -118,10 +123,15 @@ WebWindow::~WebWindow() {
 void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
                                     std::vector<RemoteAccessRule> rules) {
   // The bridge belongs to this window and is dropped before its web view, so
-  // its handlers may refer to the window directly.
+  // its handlers may refer to the window directly. A call carries the window
+  // it came from, which answers it.
+  auto from_here = [this, command = std::move(command)](CommandCall call) {
+    call.window = shared_from_this();
+    command(std::move(call));
+  };
   bridge_ = std::make_unique<PageBridge>(content_manager_.get(), settings_.label, std::move(rules),
                                          BridgeHandlers{
-                                             .command = std::move(command),
+                                             .command = std::move(from_here),
                                              .start_dragging = [this] { return start_dragging(); },
                                              .is_fullscreen = [this] { return is_fullscreen(); },
                                              .set_fullscreen = [this](bool on) { return set_fullscreen(on); },
@@ -228,8 +238,14 @@ void WebWindow::load(std::string uri) {
   if (settings_.visible) gtk_widget_show(window_.get());
 }
 
+std::shared_ptr<WebWindow> WebWindow::answering() {
+  if (opened_ && opened_->file) return opened_->opener.lock();
+  return shared_from_this();
+}
+
 void WebWindow::await_ready_to_show(OpenedWindow& from) {
-  opened_ = Opened{.parent = std::move(from.parent), .blank = from.blank};
+  opened_ = Opened{.opener = from.opener, .parent = retain(from.opener->gtk_window()), .blank = from.blank};
+  from.opener.reset();
   if (opened_->parent) {
     gtk_window_set_transient_for(gtk_window(), opened_->parent.get());
     gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER_ON_PARENT);

@@ -60,12 +60,14 @@ struct WindowHandlers {
   std::function<WebKitWebView*(WebWindow& opener, bool blank)> open_requested{};
 };
 
-// A window that a page of another window opened (window.open). Its view is
-// related to the opener's: it shares the web process and the session, the
-// page gets its window.opener, and WebKit loads the page into it.
+// A window that a page of another window opened (window.open, a link to a
+// new window). Its view is related to the opener's: it shares the web
+// process and the session, the page gets its window.opener, and WebKit loads
+// the page into it. It is centred on and transient for its opener, takes the
+// opener's size when the page asks for none, and hands the opener the
+// download of a first page that is a file, for it never shows.
 struct OpenedWindow {
-  WebKitWebView* opener = nullptr;  // only while the window is built
-  GObjectPtr<GtkWindow> parent{};   // centred on and transient for; its size when the page asks for none
+  std::shared_ptr<WebWindow> opener{};  // only while the window is built
   // Opened without an address: its first page of another host than the
   // app's own goes to the desktop's browser instead, and the window closes.
   bool blank = false;
@@ -92,6 +94,7 @@ struct WindowPermissions {
 // half a second, waiting on the web process), or, for a window a page
 // opened, the wait for WebKit to say that it may be shown.
 struct WindowDescription {
+  WindowId id{};
   WindowSettings settings{};
   // The settings' url, resolved; or the window that asked for this one, whose
   // view this one's is related to from its construction.
@@ -136,7 +139,13 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   // The transfer panel below the web view; null once the window is gone.
   TransferPanel* transfer_panel() const { return transfer_panel_.get(); }
 
+  // The window that answers for this one's downloads: itself, or, while it
+  // is a window opened for a file that it never shows, the window that
+  // opened it (or none once that one is gone).
+  std::shared_ptr<WebWindow> answering();
+
   const std::string& label() const override { return settings_.label; }
+  WindowId id() const override { return id_; }
   Result<void> evaluate_script(std::string script) override;
   Result<void> evaluate_script_or(std::string script, std::function<void()> failed) override;
   Result<void> show() override;
@@ -219,6 +228,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   int scale() const;
   void release();
 
+  WindowId id_;
   WindowSettings settings_;
   WindowHandlers handlers_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
@@ -243,10 +253,12 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   // blank, once its first page is there (a first page that turns out to be a
   // file, or to belong elsewhere, never shows an empty window).
   struct Opened {
+    std::weak_ptr<WebWindow> opener;
     GObjectPtr<GtkWindow> parent;
     bool blank = false;
     bool ready = false;
     bool committed = false;
+    bool file = false;  // its first page is a file, saved while the window hides
   };
   std::optional<Opened> opened_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title

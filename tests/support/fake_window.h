@@ -27,7 +27,8 @@ struct FakeTransfer {
 
 class FakeWindow : public shell::Window {
  public:
-  explicit FakeWindow(std::string label = "lumo") : label_(std::move(label)) {}
+  // Each fake window has an identity of its own, whatever its label.
+  explicit FakeWindow(std::string label = "lumo") : label_(std::move(label)), id_(next_id()) {}
 
   // State, read by queries and changed by requests.
   bool maximized = false;
@@ -61,6 +62,7 @@ class FakeWindow : public shell::Window {
   std::vector<std::shared_ptr<FakeTransfer>> transfers() const;
 
   const std::string& label() const override { return label_; }
+  shell::WindowId id() const override { return id_; }
   Result<void> evaluate_script(std::string script) override;
   // Records the script like evaluate_script; runs `failed` at once while
   // page_fails_scripts is set.
@@ -96,7 +98,13 @@ class FakeWindow : public shell::Window {
   Result<void> request(const std::string& name, const std::string& detail = {});
   bool fails(const std::string& name) const { return failing.count(name) != 0; }
 
+  static shell::WindowId next_id() {
+    static std::atomic<std::uint64_t> last{0};
+    return shell::WindowId{++last};
+  }
+
   std::string label_;
+  shell::WindowId id_;
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
   std::vector<std::string> scripts_;

@@ -168,9 +168,14 @@ void finished_cb(WebKitDownload* download, gpointer data) {
 
 }  // namespace
 
-WebDownloads::WebDownloads(WebKitWebContext* context, App& app, WebDownloadHandler handler,
-                           std::chrono::milliseconds stall_limit)
-    : context_(context), app_(app), handler_(std::move(handler)), stall_limit_(stall_limit) {
+WebDownloads::WebDownloads(WebKitWebContext* context, App& app,
+                           std::function<std::shared_ptr<Window>(WebKitWebView*)> window_of,
+                           WebDownloadHandler handler, std::chrono::milliseconds stall_limit)
+    : context_(context),
+      app_(app),
+      window_of_(std::move(window_of)),
+      handler_(std::move(handler)),
+      stall_limit_(stall_limit) {
   handler_id_ = g_signal_connect(context_, "download-started", G_CALLBACK(started_cb), this);
 }
 
@@ -187,7 +192,8 @@ void WebDownloads::cancel_all(const char* why) {
 void WebDownloads::started_cb(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto& self = *static_cast<WebDownloads*>(data);
   guard_callback("a new download", [&] {
-    auto handled = self.handler_ ? self.handler_(self.app_) : nullptr;
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    auto handled = self.handler_ ? self.handler_(self.app_, view ? self.window_of_(view) : nullptr) : nullptr;
     if (!handled) return webkit_download_cancel(download);
     auto* transfer = new Transfer(&self, download, std::move(handled));
     g_object_set_data_full(G_OBJECT(download), "harbovane-transfer", transfer,

@@ -10,10 +10,13 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "shell/app.h"
 #include "shell/web_download_handler.h"
+#include "shell/window.h"
 
 namespace hv::shell::gtk {
 
@@ -21,7 +24,10 @@ class WebDownloads {
  public:
   static constexpr std::chrono::seconds kStallLimit{60};
 
-  WebDownloads(WebKitWebContext* context, App& app, WebDownloadHandler handler,
+  // `window_of` tells the window that answers for a download's web view
+  // (none for a download without one, or of a view no window holds).
+  WebDownloads(WebKitWebContext* context, App& app,
+               std::function<std::shared_ptr<Window>(WebKitWebView*)> window_of, WebDownloadHandler handler,
                std::chrono::milliseconds stall_limit = kStallLimit);
   ~WebDownloads();
 
@@ -38,6 +44,7 @@ class WebDownloads {
 
   WebKitWebContext* context_;
   App& app_;
+  std::function<std::shared_ptr<Window>(WebKitWebView*)> window_of_;
   WebDownloadHandler handler_;
   std::chrono::milliseconds stall_limit_;
   std::set<Transfer*> running_;

@@ -61,7 +61,7 @@ TEST_F(DownloadTest, AFailingClientEndsTheCallWithTheFailureNoticeAndNothingSave
   auto reply = std::make_shared<std::promise<Reply>>();
   auto replied = reply->get_future();
   handler(app_, {"download_file", R"({"params":["http://127.0.0.1:9/report.pdf","report.pdf"]})",
-                 [reply](Reply error) { reply->set_value(std::move(error)); }});
+                 [reply](Reply error) { reply->set_value(std::move(error)); }, window_});
   ASSERT_EQ(replied.wait_for(kPatience), std::future_status::ready);
   EXPECT_EQ(replied.get(), "the network is down");
   EXPECT_EQ(notices(), kNotSaved);
@@ -81,7 +81,7 @@ TEST_F(DownloadTest, CallsQueuedAtShutdownAreAnsweredWithoutTheirWork) {
     replies.push_back(reply->get_future());
     handle_command(app_,
                    {"download_file_by_binary", R"({"params":{"filename":"queued.bin","binary":[1,2,3]}})",
-                    [reply](Reply error) { reply->set_value(std::move(error)); }});
+                    [reply](Reply error) { reply->set_value(std::move(error)); }, window_});
   }
   std::thread quitting([this] { tasks_.shutdown(); });
   while (!tasks_.stopping()) std::this_thread::yield();

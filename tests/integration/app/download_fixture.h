@@ -49,14 +49,24 @@ class DownloadTest : public ::testing::Test {
     app_.downloads = home_.download_dir();
   }
 
-  // Sends one command-bridge call to the command handler; returns at once.
-  void handle_command(FakeApp& app, shell::CommandCall call) { command_handler_(app, std::move(call)); }
+  // Sends one command-bridge call to the command handler, from the main
+  // window unless the call names another; returns at once.
+  void handle_command(FakeApp& app, shell::CommandCall call) {
+    if (!call.window) call.window = window_;
+    command_handler_(app, std::move(call));
+  }
 
-  // Runs download_file to its end and returns its reply.
+  // Runs download_file for the main window to its end and returns its reply.
   Reply fetch(const std::string& url, const std::string& filename) {
+    return fetch_for(window_, url, filename);
+  }
+
+  // Runs download_file for `window` to its end and returns its reply.
+  Reply fetch_for(std::shared_ptr<shell::Window> window, const std::string& url,
+                  const std::string& filename) {
     auto reply = std::make_shared<std::promise<Reply>>();
     auto replied = reply->get_future();
-    download_file(app_, services_, {url, filename},
+    download_file(app_, services_, std::move(window), {url, filename},
                   [reply](Reply error) { reply->set_value(std::move(error)); });
     if (replied.wait_for(kPatience) != std::future_status::ready) {
       ADD_FAILURE() << "download of " << url << " did not end";
@@ -65,11 +75,12 @@ class DownloadTest : public ::testing::Test {
     return replied.get();
   }
 
-  // Sends one command-bridge call through the command handler; returns its reply.
-  Reply call(const std::string& name, const std::string& args) {
+  // Sends one command-bridge call through the command handler, from `from`
+  // (the main window when none); returns its reply.
+  Reply call(const std::string& name, const std::string& args, std::shared_ptr<FakeWindow> from = nullptr) {
     auto reply = std::make_shared<std::promise<Reply>>();
     auto replied = reply->get_future();
-    handle_command(app_, {name, args, [reply](Reply error) { reply->set_value(std::move(error)); }});
+    handle_command(app_, {name, args, [reply](Reply error) { reply->set_value(std::move(error)); }, from});
     if (replied.wait_for(kPatience) != std::future_status::ready) {
       ADD_FAILURE() << "call of " << name << " was never answered";
       return "(no reply)";

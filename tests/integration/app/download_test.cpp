@@ -192,9 +192,8 @@ TEST_F(DownloadTest, AThousandDownloadsAtOnceAllEndWithinTheOpenFileLimit) {
 }
 
 TEST_F(DownloadTest, SavesWithoutAWindow) {
-  app_.remove_window("lumo");
   server_.route("/a.txt", {.body = "quietly"});
-  EXPECT_EQ(fetch(server_.url("/a.txt"), "a.txt"), std::nullopt);
+  EXPECT_EQ(fetch_for(nullptr, server_.url("/a.txt"), "a.txt"), std::nullopt);
   EXPECT_EQ(files(), (Files{{"a.txt", "quietly"}}));
   EXPECT_TRUE(notices().empty());
 }
@@ -211,8 +210,8 @@ TEST_F(DownloadTest, ReportsAMissingDownloadsDirectory) {
 TEST_F(DownloadTest, BinaryWritesTheExactBytes) {
   std::vector<std::uint8_t> all_bytes(256);
   for (int i = 0; i < 256; ++i) all_bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-  EXPECT_EQ(download_file_by_binary(app_, names_, {"bytes.bin", all_bytes}), std::nullopt);
-  EXPECT_EQ(download_file_by_binary(app_, names_, {"empty.bin", {}}), std::nullopt);
+  EXPECT_EQ(download_file_by_binary(app_, names_, window_, {"bytes.bin", all_bytes}), std::nullopt);
+  EXPECT_EQ(download_file_by_binary(app_, names_, window_, {"empty.bin", {}}), std::nullopt);
   EXPECT_EQ(notices(), (std::vector<std::string>{kStarted, kSaved, kStarted, kSaved}));
   EXPECT_EQ(files(),
             (Files{{"bytes.bin", std::string(all_bytes.begin(), all_bytes.end())}, {"empty.bin", ""}}));
@@ -261,9 +260,9 @@ TEST_F(DownloadTest, NamesAreCleanedAndShortenedByBothCommands) {
     for (const auto& [given, saved] : cases) {
       SCOPED_TRACE(given);
       SCOPED_TRACE(by_binary ? "download_file_by_binary" : "download_file");
-      EXPECT_EQ(
-          by_binary ? download_file_by_binary(app_, names_, {given, {'f'}}) : fetch(server_.url("/f"), given),
-          std::nullopt);
+      EXPECT_EQ(by_binary ? download_file_by_binary(app_, names_, window_, {given, {'f'}})
+                          : fetch(server_.url("/f"), given),
+                std::nullopt);
       EXPECT_EQ(files().count(saved), 1u);
     }
     EXPECT_EQ(files().size(), std::size(cases));
@@ -302,7 +301,7 @@ class UnwritableDownloadsTest : public DownloadTest, public ::testing::WithParam
 TEST_P(UnwritableDownloadsTest, BothCommandsFail) {
   server_.route("/a.txt", {.body = "text"});
   auto fetched = fetch(server_.url("/a.txt"), "a.txt");
-  auto written = download_file_by_binary(app_, names_, {"b.bin", {1, 2, 3}});
+  auto written = download_file_by_binary(app_, names_, window_, {"b.bin", {1, 2, 3}});
   for (const auto& reply : {fetched, written}) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(*reply, "Cannot create a file in " + app_.downloads->string() + ": " + reason_);

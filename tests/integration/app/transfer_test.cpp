@@ -67,6 +67,33 @@ TEST_F(DownloadTest, CarriesTheWindowsUserAgentAndEachHostOnlyItsOwnCookies) {
   EXPECT_EQ(files(), (Files{{"report.pdf", "%PDF the report"}, {"moved.txt", "moved"}}));
 }
 
+// A window the site opened carries the main window's role, yet answers its
+// own calls: its page's cookies go with the request, and its notices and
+// transfer rows are its own, whatever the main window shows meanwhile.
+TEST_F(DownloadTest, ACallIsAnsweredByTheWindowItCameFrom) {
+  window_->session = {.user_agent = "Main/1.0", .cookies = {}};
+  auto opened = std::make_shared<FakeWindow>("lumo");
+  opened->session = {.user_agent = "Opened/1.0",
+                     .cookies = {{.domain = "127.0.0.1", .path = "/", .name = "login", .value = "yes"}}};
+  server_.route("/private.txt", {.body = "the private file"});
+
+  EXPECT_EQ(
+      call("download_file", R"({"params":[")" + server_.url("/private.txt") + R"(","private.txt"]})", opened),
+      std::nullopt);
+  EXPECT_EQ(
+      call("download_file_by_binary", R"({"params":{"filename":"made.txt","binary":[104,105]}})", opened),
+      std::nullopt);
+
+  const std::string head = server_.last_head("/private.txt");
+  EXPECT_TRUE(contains(head, "\r\nCookie: login=yes\r\n")) << head;
+  EXPECT_TRUE(contains(head, "\r\nUser-Agent: Opened/1.0\r\n")) << head;
+  EXPECT_EQ(opened->scripts(), (std::vector<std::string>{kStarted, kSaved, kStarted, kSaved}));
+  EXPECT_EQ(opened->transfers().size(), 1u);
+  EXPECT_EQ(notices(), std::vector<std::string>{});
+  EXPECT_TRUE(window_->transfers().empty());
+  EXPECT_EQ(files(), (Files{{"private.txt", "the private file"}, {"made.txt", "hi"}}));
+}
+
 TEST_F(DownloadTest, WithoutASessionTheRequestCarriesNeitherCookiesNorAUserAgent) {
   window_->failing.insert("site_session");
   server_.route("/a.txt", {.body = "plain"});
@@ -83,7 +110,7 @@ TEST_F(DownloadTest, ShowsProgressInTheWindowAndCancelLeavesNothing) {
   server_.route("/slow.bin", {.generated_size = kSize, .piece_size = 16 * 1024, .pause = 50ms});
   auto reply = std::make_shared<std::promise<Reply>>();
   auto replied = reply->get_future();
-  download_file(app_, services_, {server_.url("/slow.bin"), "slow.bin"},
+  download_file(app_, services_, window_, {server_.url("/slow.bin"), "slow.bin"},
                 [reply](Reply error) { reply->set_value(std::move(error)); });
 
   ASSERT_TRUE(
@@ -110,13 +137,13 @@ TEST_F(DownloadTest, CancelEndsADownloadStillWaitingForAConnectionAtOnce) {
   for (int i = 0; i < 6; ++i) {
     auto reply = std::make_shared<std::promise<Reply>>();
     held.push_back(reply->get_future());
-    download_file(app_, services_, {server_.url("/held.bin"), "held.bin"},
+    download_file(app_, services_, window_, {server_.url("/held.bin"), "held.bin"},
                   [reply](Reply error) { reply->set_value(std::move(error)); });
   }
   ASSERT_TRUE(wait_for([&] { return server_.requests("/held.bin") == 6; }));
   auto reply = std::make_shared<std::promise<Reply>>();
   auto replied = reply->get_future();
-  download_file(app_, services_, {server_.url("/queued.bin"), "queued.bin"},
+  download_file(app_, services_, window_, {server_.url("/queued.bin"), "queued.bin"},
                 [reply](Reply error) { reply->set_value(std::move(error)); });
   ASSERT_TRUE(wait_for([&] { return window_->transfers().size() == 7; }));
   window_->transfers()[6]->cancel();
@@ -139,7 +166,7 @@ TEST_F(DownloadTest, DownloadsOfOneNameRunningAtOnceAreListedUnderTheNamesTheyGe
   for (int i = 0; i < 3; ++i) {
     auto reply = std::make_shared<std::promise<Reply>>();
     replies.push_back(reply->get_future());
-    download_file(app_, services_, {server_.url("/same.bin"), "same.bin"},
+    download_file(app_, services_, window_, {server_.url("/same.bin"), "same.bin"},
                   [reply](Reply error) { reply->set_value(std::move(error)); });
   }
   ASSERT_TRUE(wait_for([&] { return window_->transfers().size() == 3; }));
@@ -218,7 +245,8 @@ TEST_F(SmallDiskTest, EveryKindStopsAtTheReserveAndFreesWhatItWrote) {
   EXPECT_TRUE(is_disk_full(Error{*endless})) << *endless;
   // Stopped at the reserve, before the file system ran out.
   EXPECT_TRUE(contains(*endless, "keeps its last")) << *endless;
-  auto binary = download_file_by_binary(app_, names_, {"big.bin", std::vector<std::uint8_t>(kDiskSize, 7)});
+  auto binary =
+      download_file_by_binary(app_, names_, window_, {"big.bin", std::vector<std::uint8_t>(kDiskSize, 7)});
   ASSERT_TRUE(binary.has_value());
   EXPECT_TRUE(is_disk_full(Error{*binary})) << *binary;
   EXPECT_EQ(notices(), (std::vector<std::string>{kStarted, kDiskFull, kStarted, kDiskFull}));

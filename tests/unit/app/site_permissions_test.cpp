@@ -143,6 +143,23 @@ TEST_F(SitePermissionsTest, TheSameRequestWhileAskingWaitsForTheSameAnswer) {
   EXPECT_EQ(answers_[3], true);
 }
 
+// A window the site opened has the main window's role but asks for itself:
+// its page's request gets a prompt in that window, not a place in the other
+// window's, whose answer it would never see.
+TEST_F(SitePermissionsTest, EachWindowIsAskedForItsOwnPage) {
+  auto permissions = make();
+  test::FakeWindow opened{"lumo"};
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Camera});
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Camera}, &opened);
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Camera}, &opened);
+  ASSERT_EQ(window_.questions, std::vector<std::string>{"localhost:18081 wants to use your camera"});
+  ASSERT_EQ(opened.questions, std::vector<std::string>{"localhost:18081 wants to use your camera"});
+  opened.prompt_answers[0](PromptAnswer::Deny);
+  EXPECT_EQ(answers_, (std::vector<std::optional<bool>>{std::nullopt, false, false}));
+  window_.prompt_answers[0](PromptAnswer::Allow);
+  EXPECT_EQ(answers_[0], true);
+}
+
 TEST_F(SitePermissionsTest, OneRememberedDenialDeniesARequestOfSeveralKinds) {
   auto permissions = make();
   ask(*permissions, "http://localhost:18081", {PermissionKind::Microphone});

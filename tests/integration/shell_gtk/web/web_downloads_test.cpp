@@ -54,9 +54,18 @@ class WebDownloadsTest : public testing::Test {
   explicit WebDownloadsTest(std::chrono::milliseconds stall_limit = WebDownloads::kStallLimit)
       : context_(webkit_web_context_new_ephemeral()),
         downloads_(
-            context_.get(), app_, [this](shell::App& app) { return save_web_download(app, names_); },
+            context_.get(), app_,
+            [this](WebKitWebView* view) -> std::shared_ptr<Window> {
+              if (view == view_.get()) return window_;
+              if (view == other_view_.get()) return other_window_;
+              return nullptr;
+            },
+            [this](shell::App& app, std::shared_ptr<Window> window) {
+              return save_web_download(app, names_, std::move(window));
+            },
             stall_limit),
-        view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context_.get())))) {
+        view_(new_view(context_.get())),
+        other_view_(new_view(context_.get())) {
     fs::create_directories(home_.download_dir());
     app_.downloads = home_.download_dir();
     server_.route("/report", {.body = "quarterly figures",
@@ -74,6 +83,11 @@ class WebDownloadsTest : public testing::Test {
                                .pause = std::chrono::milliseconds(50)});
   }
   static constexpr std::uint64_t kTrickleSize = 64ull * 1024 * 1024;
+
+  static GObjectPtr<WebKitWebView> new_view(WebKitWebContext* context) {
+    return GObjectPtr<WebKitWebView>(
+        WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context))));
+  }
 
   // Starts loading `path`, which becomes a download.
   void start(const std::string& path) { webkit_web_view_load_uri(view_.get(), server_.url(path).c_str()); }
@@ -103,10 +117,23 @@ class WebDownloadsTest : public testing::Test {
   test::FakeApp app_;
   NameMemo names_;
   std::shared_ptr<test::FakeWindow> window_ = app_.add_window("lumo");
+  // A window a page opened: the main window's role, a view of its own.
+  std::shared_ptr<test::FakeWindow> other_window_ = std::make_shared<test::FakeWindow>("lumo");
   GObjectPtr<WebKitWebContext> context_;
   WebDownloads downloads_;
   GObjectPtr<WebKitWebView> view_;
+  GObjectPtr<WebKitWebView> other_view_;
 };
+
+TEST_F(WebDownloadsTest, ADownloadIsAnsweredByTheWindowOfItsView) {
+  webkit_web_view_load_uri(other_view_.get(), server_.url("/report").c_str());
+  test::run_main_loop_until([&] { return other_window_->scripts().size() >= 2; });
+  EXPECT_THAT(other_window_->scripts(), ElementsAre(toast(NoticeKind::Started), toast(NoticeKind::Saved)));
+  EXPECT_EQ(other_window_->transfers().size(), 1u);
+  EXPECT_THAT(window_->scripts(), testing::IsEmpty());
+  EXPECT_THAT(window_->transfers(), testing::IsEmpty());
+  EXPECT_THAT(files_in(home_.download_dir()), ElementsAre("report.txt"));
+}
 
 TEST_F(WebDownloadsTest, AttachmentsAreSavedUnderFreeNamesWithNotices) {
   download("/report", 2);
