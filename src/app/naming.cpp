@@ -73,29 +73,16 @@ std::string next_path(const std::string& path) {
   return path.substr(0, name_start) + next_file_name(std::string_view(path).substr(name_start));
 }
 
-// The paths running downloads hold.
-struct HeldPaths {
-  std::mutex mutex;
-  std::unordered_set<std::string> paths;  // guarded by mutex
-};
-
-HeldPaths& held_paths() {
-  static HeldPaths held;
-  return held;
-}
-
 // A symbolic link counts as taken even when it leads nowhere: writing
 // through it would put the file outside the chosen directory.
-bool is_taken(const std::string& path) {
+bool exists(const std::string& path) {
   struct stat status;
-  if (::lstat(path.c_str(), &status) == 0) return true;
-  auto& held = held_paths();
-  std::lock_guard lock(held.mutex);
-  return held.paths.contains(path);
+  return ::lstat(path.c_str(), &status) == 0;
 }
 
 // The last taken candidate of the chain that goes on from the taken `taken`.
-std::string last_taken_from(std::string taken) {
+template <typename Taken>
+std::string last_taken_from(std::string taken, const Taken& is_taken) {
   for (std::string candidate = next_path(taken); is_taken(candidate); candidate = next_path(taken)) {
     taken = std::move(candidate);
   }
@@ -261,17 +248,24 @@ std::string without_hidden_characters(std::string_view name) {
 }  // namespace
 
 std::string check_file_or_append(const std::string& path) {
-  if (!is_taken(path)) return path;
-  return next_path(last_taken_from(path));
+  if (!exists(path)) return path;
+  return next_path(last_taken_from(path, exists));
 }
 
 NameMemo::NameMemo() : entries_(std::make_unique<Entries>()) {}
 
 NameMemo::~NameMemo() = default;
 
+bool NameMemo::is_taken(const std::string& path) {
+  if (exists(path)) return true;
+  std::lock_guard lock(held_mutex_);
+  return held_.contains(path);
+}
+
 std::string NameMemo::check_file_or_append(const std::string& path) {
-  if (!is_taken(path)) return path;
-  std::string taken = last_taken_from(entries_->last_taken(path).value_or(path));
+  auto taken_here = [this](const std::string& candidate) { return is_taken(candidate); };
+  if (!taken_here(path)) return path;
+  std::string taken = last_taken_from(entries_->last_taken(path).value_or(path), taken_here);
   entries_->remember(path, taken);
   return next_path(taken);
 }
@@ -289,22 +283,26 @@ NameHold& NameHold::operator=(NameHold&& other) noexcept {
 
 void NameHold::release() {
   if (path_.empty()) return;
-  {
-    auto& held = held_paths();
-    std::lock_guard lock(held.mutex);
-    held.paths.erase(path_);
-  }
+  memo_->let_go(path_);
   path_.clear();
-  memo_->entries_->forget_everything();
 }
 
 NameHold NameMemo::hold_free_path(const std::string& path) {
   std::lock_guard lock(choosing_);
   std::string free = check_file_or_append(path);
-  auto& held = held_paths();
-  std::lock_guard hold(held.mutex);
-  held.paths.insert(free);
+  {
+    std::lock_guard hold(held_mutex_);
+    held_.insert(free);
+  }
   return NameHold(std::move(free), *this);
+}
+
+void NameMemo::let_go(const std::string& path) {
+  {
+    std::lock_guard lock(held_mutex_);
+    held_.erase(path);
+  }
+  entries_->forget_everything();
 }
 
 std::string safe_file_name(std::string_view name) {

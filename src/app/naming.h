@@ -6,19 +6,21 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace hv {
 
 // The first free path among `path`, then the same name with a counter before
 // its extension (report.pdf, report-1.pdf, ...), shortened where the counter
-// would make the name too long. Creates nothing.
+// would make the name too long. Creates nothing; sees only what is on disk,
+// not the names a NameMemo holds.
 std::string check_file_or_append(const std::string& path);
 
 class NameMemo;
 
-// A path a running download is to be saved under. While it is held,
-// check_file_or_append counts it as taken, so that downloads running at once
+// A path a running download is to be saved under. While it is held, its
+// memo's check_file_or_append counts it as taken, so that downloads running at once
 // get names of their own, and are listed under the names they will have.
 // Move-only; the path is free again once the hold goes.
 class NameHold {
@@ -66,8 +68,14 @@ class NameMemo {
  private:
   friend class NameHold;
   class Entries;
+
+  bool is_taken(const std::string& path);
+  void let_go(const std::string& path);
+
   std::unique_ptr<Entries> entries_;
   std::mutex choosing_;
+  std::mutex held_mutex_;
+  std::unordered_set<std::string> held_;  // guarded by held_mutex_; the paths of running downloads
 };
 
 // The name a file from a page is saved under: only its final component, so

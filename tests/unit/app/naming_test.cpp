@@ -81,12 +81,14 @@ TEST_F(NamingTest, AHeldNameCountsAsTakenUntilItIsLetGo) {
   auto second = names.hold_free_path(in_dir("report.pdf"));
   EXPECT_EQ(first.path(), in_dir("report.pdf"));
   EXPECT_EQ(second.path(), in_dir("report-1.pdf"));
-  EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report-2.pdf"));
   EXPECT_EQ(names.check_file_or_append(in_dir("report.pdf")), in_dir("report-2.pdf"));
-  first = NameHold();
+  // The held names are the memo's own; what is on disk is everyone's.
+  EXPECT_EQ(NameMemo().check_file_or_append(in_dir("report.pdf")), in_dir("report.pdf"));
   EXPECT_EQ(check_file_or_append(in_dir("report.pdf")), in_dir("report.pdf"));
+  first = NameHold();
+  EXPECT_EQ(names.check_file_or_append(in_dir("report.pdf")), in_dir("report.pdf"));
   { const NameHold gone = std::move(second); }
-  EXPECT_EQ(check_file_or_append(in_dir("report-1.pdf")), in_dir("report-1.pdf"));
+  EXPECT_EQ(names.check_file_or_append(in_dir("report-1.pdf")), in_dir("report-1.pdf"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
   // The memo does not go on remembering a name that was let go as taken.
   take("report.pdf");
