@@ -44,7 +44,9 @@ using CommandDone = std::function<void(std::optional<std::string> error)>;
 // page and saves the body in the Downloads directory under a free name;
 // `window` (the one that asked; none: no notices, no session) shows the
 // notices and the transfer. Returns once the request is queued; `done` runs
-// when the download has ended, on the HTTP client's thread.
+// when the download has ended, on the thread that ended it: the HTTP
+// client's once the transfer has started, else the calling thread, or the
+// main thread when it failed after reading the window's session.
 void download_file(shell::App& app, const Services& services, std::shared_ptr<shell::Window> window,
                    DownloadFileParams params, CommandDone done);
 
