@@ -1,7 +1,8 @@
 #pragma once
 
-// The page's context menu, fit for an application of one window: no entry
-// that would open another window; links open in the desktop's browser
+// The page's context menu, fit for an app whose windows only its site opens:
+// no entry that would open a window of the user's making (a browser's new
+// window has no place here); links open in the desktop's browser
 // through the same scheme rules as the page bridge's openOutside; links and
 // images are saved into Downloads the way the program saves every download.
 // Copy, paste, select all and spelling suggestions stay as WebKit offers
