@@ -11,7 +11,6 @@
 #include "base/json/record.h"
 #include "base/json/writer.h"
 #include "services/atomic_file.h"
-#include "shell/bridge_access.h"
 
 namespace hv::session_cookies {
 namespace {

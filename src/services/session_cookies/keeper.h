@@ -18,7 +18,6 @@
 #include "base/cookie.h"
 #include "base/result.h"
 #include "shell/session_cookies.h"
-#include "shell/settings.h"
 
 namespace hv::session_cookies {
 
