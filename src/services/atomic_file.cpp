@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "base/fd.h"
 
@@ -75,15 +76,26 @@ Result<void> replace_file(const std::filesystem::path& dir, std::string_view nam
   return {};
 }
 
-void set_aside_damaged(const std::filesystem::path& path, std::string_view file, std::string_view why,
-                       std::string_view consequence, const std::function<void(const std::string&)>& warn) {
+std::optional<std::string> read_state_text(const std::filesystem::path& path, const StateFileWords& words,
+                                           const Warn& warn) {
+  auto text = read_whole_file(path);
+  if (text) return std::move(*text);
+  std::error_code error;
+  if (std::filesystem::exists(path, error))
+    warn(std::string(words.unreadable) + " could not be read: " + text.error().message);
+  return std::nullopt;
+}
+
+void set_aside_damaged(const std::filesystem::path& path, const StateFileWords& words, std::string_view why,
+                       const Warn& warn) {
   auto aside = path;
   aside += ".damaged";
-  std::string what = std::string(file) + " " + path.string() + " is damaged (" + std::string(why) + ")";
+  std::string what = std::string(words.file) + " " + path.string() + " is damaged (" + std::string(why) + ")";
   if (std::rename(path.c_str(), aside.c_str()) == 0) {
-    warn(what + "; it was moved to " + aside.string() + " and " + std::string(consequence));
+    warn(what + "; it was moved to " + aside.string() + " and " + std::string(words.consequence));
   } else {
-    warn(what + " and could not be moved aside (" + error_text(errno) + "); " + std::string(consequence));
+    warn(what + " and could not be moved aside (" + error_text(errno) + "); " +
+         std::string(words.consequence));
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -100,25 +99,17 @@ Keeper::Keeper(std::filesystem::path dir, std::vector<std::string> hosts, Warn w
     : dir_(std::move(dir)), hosts_(std::move(hosts)), warn_(std::move(warn)) {}
 
 std::vector<Cookie> Keeper::restore() {
-  const auto path = dir_ / kFileName;
-  auto text = read_whole_file(path);
-  if (!text) {
-    std::error_code error;
-    if (std::filesystem::exists(path, error))
-      warn_("The kept logins could not be read: " + text.error().message);
-    return {};
-  }
-  auto cookies = decode(*text);
-  if (!cookies) {
-    set_aside_damaged(path, "The file of kept logins", cookies.error().message,
-                      "sites may ask you to sign in again", warn_);
-    return {};
-  }
-  written_ = std::move(*text);
+  auto read = read_state_file(dir_ / kFileName, decode,
+                              {.unreadable = "The kept logins",
+                               .file = "The file of kept logins",
+                               .consequence = "sites may ask you to sign in again"},
+                              warn_);
+  if (!read) return {};
+  written_ = std::move(read->text);
   // Only what would be kept now: the start address may have changed, and the
   // file must not plant cookies for any other host.
-  std::erase_if(*cookies, [&](const Cookie& cookie) { return !kept(cookie, hosts_); });
-  return std::move(*cookies);
+  std::erase_if(read->value, [&](const Cookie& cookie) { return !kept(cookie, hosts_); });
+  return std::move(read->value);
 }
 
 void Keeper::save(const std::vector<Cookie>& session_cookies) {

@@ -1,7 +1,5 @@
 #include "services/site_permissions/store.h"
 
-#include <system_error>
-
 #include "base/json/reader.h"
 #include "base/json/writer.h"
 #include "services/atomic_file.h"
@@ -65,19 +63,12 @@ std::string encode(const Table& table) {
 Result<Table> decode(std::string_view text) { return json::decode<Table>(text, read_table); }
 
 Store Store::open(std::filesystem::path dir, const std::function<void(const std::string&)>& warn) {
-  const auto path = dir / kFileName;
-  auto text = read_whole_file(path);
-  if (!text) {
-    std::error_code error;
-    if (std::filesystem::exists(path, error))
-      warn("The permission answers could not be read: " + text.error().message);
-    return Store(std::move(dir), {});
-  }
-  auto table = decode(*text);
-  if (table) return Store(std::move(dir), std::move(*table));
-  set_aside_damaged(path, "The permission file", table.error().message, "every site will be asked again",
-                    warn);
-  return Store(std::move(dir), {});
+  auto read = read_state_file(dir / kFileName, decode,
+                              {.unreadable = "The permission answers",
+                               .file = "The permission file",
+                               .consequence = "every site will be asked again"},
+                              warn);
+  return Store(std::move(dir), read ? std::move(read->value) : Table{});
 }
 
 std::optional<Decision> Store::find(std::string_view origin, std::string_view kind) const {
