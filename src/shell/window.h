@@ -41,6 +41,17 @@ struct Monitor {
   double scale_factor = 1.0;
 };
 
+// How much of a window's size and place is the user's to keep.
+struct Placement {
+  // The window manager has fitted the window beside others or to screen
+  // edges: its size and place are the manager's layout, not the user's.
+  bool tiled = false;
+  // The window system tells a window where it is and moves it when asked
+  // (X11). A Wayland compositor alone places windows, never says where, and a
+  // tiling one reports its layout as maximized.
+  bool self_placed = true;
+};
+
 // A window's settings, applied in this order when it is built.
 struct WindowSettings {
   std::string label;
@@ -102,6 +113,7 @@ class Window {
   virtual Result<PhysicalPosition> outer_position() = 0;
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
+  virtual Result<Placement> placement() = 0;
 
   // Reads the web view's session and hands it to `done` on the main thread,
   // or the reason it cannot be read: the cookies a request the page's site

@@ -546,6 +546,10 @@ Result<std::vector<Monitor>> WebWindow::available_monitors() {
   return live([&] { return all_monitors(gtk_widget_get_display(window_.get())); });
 }
 
+Result<Placement> WebWindow::placement() {
+  return live([&] { return window_placement(window_.get()); });
+}
+
 void WebWindow::site_session(std::function<void(Result<SiteSession>)> done) {
   post_to_main([weak = weak_from_this(), done = std::move(done)]() mutable {
     auto window = weak.lock();

@@ -164,6 +164,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   Result<PhysicalPosition> outer_position() override;
   Result<std::optional<Monitor>> current_monitor() override;
   Result<std::vector<Monitor>> available_monitors() override;
+  Result<Placement> placement() override;
   void site_session(std::function<void(Result<SiteSession>)> done) override;
   std::unique_ptr<TransferIndicator> show_transfer(std::string name, CancelTransfer cancel) override;
   Result<void> reload() override;

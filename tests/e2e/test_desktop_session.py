@@ -18,6 +18,7 @@ import unittest
 from pathlib import Path
 
 import harness
+from test_window_state import CONFIGURED_SIZE, decode
 
 DEBIAN_PYTHON = "/usr/bin/python3"  # the Python that has python3-dbusmock
 APPLICATION_ID = "com.lumo._3fa9c2"  # the desktop entry's name for configs/basic's identifier
@@ -307,6 +308,15 @@ class WaylandTest(DesktopCase):
                              [BUNDLE_IDENTIFIER], folder)
         self.assertTrue((self.home.config / BUNDLE_IDENTIFIER / ".window-state").is_file())
         self.assertFalse((self.home.config / APPLICATION_ID).exists())
+
+    def test_the_compositors_tiling_is_saved_as_neither_maximized_nor_a_place(self):
+        # Sway tiles the window, and GTK reports that as maximized.
+        program = self.start_under_sway()
+        self.site.wait_report("loaded")
+        self.assertEqual(program.stop(), 0)
+        state = decode((self.home.config / BUNDLE_IDENTIFIER / ".window-state").read_bytes())
+        width, height, x, y, maximized, visible, _, _ = state["lumo"]
+        self.assertEqual((width, height, x, y, maximized, visible), (*CONFIGURED_SIZE, 0, 0, 0, 1))
 
     def test_the_first_window_comes_forward_with_the_launch_token(self):
         program = self.start_under_sway({"XDG_ACTIVATION_TOKEN": "launch-token"})

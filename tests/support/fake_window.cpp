@@ -177,6 +177,11 @@ Result<std::vector<shell::Monitor>> FakeWindow::available_monitors() {
   return monitors;
 }
 
+Result<shell::Placement> FakeWindow::placement() {
+  if (fails("placement")) return Error{"placement refused"};
+  return placement_state;
+}
+
 Result<void> FakeWindow::reload() { return request("reload"); }
 
 Result<void> FakeWindow::show_notice(std::string message) { return request("show_notice", message); }

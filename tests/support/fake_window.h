@@ -40,6 +40,7 @@ class FakeWindow : public shell::Window {
   shell::PhysicalSize size{1200, 780};
   shell::PhysicalPosition position{100, 100};
   std::vector<shell::Monitor> monitors{{"primary", {0, 0}, {1920, 1080}, 1.0}};
+  shell::Placement placement_state;
 
   // The page throws every script handed to evaluate_script_or.
   std::atomic<bool> page_fails_scripts{false};
@@ -83,6 +84,7 @@ class FakeWindow : public shell::Window {
   Result<shell::PhysicalPosition> outer_position() override;
   Result<std::optional<shell::Monitor>> current_monitor() override;
   Result<std::vector<shell::Monitor>> available_monitors() override;
+  Result<shell::Placement> placement() override;
   // Hands over `session` at once, on the calling thread.
   void site_session(std::function<void(Result<shell::SiteSession>)> done) override;
   std::unique_ptr<shell::TransferIndicator> show_transfer(std::string name,

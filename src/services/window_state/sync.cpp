@@ -147,18 +147,24 @@ Result<void> restore(shell::Window& window, Table& table, StateFlags flags) {
 
 Result<void> capture(shell::Window& window, Record& record, StateFlags flags) {
   bool maximized = false;
+  shell::Placement placement;
   if (flags & (kSize | kPosition | kMaximized)) {
     if (auto read = read_bool(&shell::Window::is_maximized, window, maximized); !read) return read;
+    auto placed = window.placement();
+    if (!placed) return placed.error();
+    placement = *placed;
   }
-  if (flags & kMaximized) record.maximized = maximized;
+  // Where the compositor alone places windows, "maximized" may be its tiling:
+  // kept, it would maximize the window in a session of another kind.
+  if (flags & kMaximized) record.maximized = maximized && placement.self_placed;
   bool fullscreen = false;
   if (flags & (kSize | kPosition | kFullscreen)) {
     if (auto read = read_bool(&shell::Window::is_fullscreen, window, fullscreen); !read) return read;
   }
   if (flags & kFullscreen) record.fullscreen = fullscreen;
-  // Maximized or in full screen, the window has the screen's size and place;
-  // the record keeps the normal ones it returns to.
-  const bool normal = !maximized && !fullscreen;
+  // Maximized, tiled or in full screen, the window has the size and place the
+  // window manager gave it; the record keeps the normal ones it returns to.
+  const bool normal = !maximized && !fullscreen && !placement.tiled;
   if (flags & kDecorations) {
     if (auto read = read_bool(&shell::Window::is_decorated, window, record.decorated); !read) return read;
   }
@@ -178,7 +184,8 @@ Result<void> capture(shell::Window& window, Record& record, StateFlags flags) {
     if (!position) return position.error();
     // A monitor that cannot be named counts as none: the position is kept.
     auto monitor = window.current_monitor();
-    if (monitor && monitor.value() && normal && strictly_contains(**monitor, position->x, position->y)) {
+    if (monitor && monitor.value() && normal && placement.self_placed &&
+        strictly_contains(**monitor, position->x, position->y)) {
       record.x = position->x;
       record.y = position->y;
     }

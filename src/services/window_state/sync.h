@@ -17,8 +17,10 @@ namespace hv::window_state {
 Result<void> restore(shell::Window& window, Table& table, StateFlags flags);
 
 // Copies the window's current properties that `flags` selects into `record`.
-// The size and position of a maximized or full-screen window, and a position not strictly
-// inside the window's monitor, are not taken: the record keeps its previous ones.
+// The size and position of a maximized, tiled or full-screen window, and a
+// position not strictly inside the window's monitor, are not taken: the record
+// keeps its previous ones. Where the compositor alone places windows
+// (Wayland), neither the position nor "maximized" is taken.
 Result<void> capture(shell::Window& window, Record& record, StateFlags flags);
 
 }  // namespace hv::window_state

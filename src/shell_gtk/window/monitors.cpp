@@ -1,5 +1,7 @@
 #include "shell_gtk/window/monitors.h"
 
+#include <gdk/gdkwayland.h>
+
 #include <string>
 
 namespace hv::shell::gtk {
@@ -25,6 +27,16 @@ std::vector<Monitor> all_monitors(GdkDisplay* display) {
     monitors.push_back(describe_monitor(gdk_display_get_monitor(display, index)));
   }
   return monitors;
+}
+
+Placement window_placement(GtkWidget* window) {
+  constexpr auto kTiled = GDK_WINDOW_STATE_TILED | GDK_WINDOW_STATE_TOP_TILED | GDK_WINDOW_STATE_RIGHT_TILED |
+                          GDK_WINDOW_STATE_BOTTOM_TILED | GDK_WINDOW_STATE_LEFT_TILED;
+  GdkWindow* native = gtk_widget_get_window(window);
+  return Placement{
+      .tiled = native && (gdk_window_get_state(native) & kTiled) != 0,
+      .self_placed = !GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(window)),
+  };
 }
 
 }  // namespace hv::shell::gtk

@@ -1,8 +1,9 @@
 #pragma once
 
-// GDK monitors in the shell's terms: physical pixels and a scale factor.
+// GDK monitors in the shell's terms: physical pixels and a scale factor; and
+// how much of a window's place the window system leaves to it.
 
-#include <gdk/gdk.h>
+#include <gtk/gtk.h>
 
 #include <vector>
 
@@ -12,5 +13,6 @@ namespace hv::shell::gtk {
 
 Monitor describe_monitor(GdkMonitor* monitor);
 std::vector<Monitor> all_monitors(GdkDisplay* display);
+Placement window_placement(GtkWidget* window);
 
 }  // namespace hv::shell::gtk

@@ -177,6 +177,47 @@ INSTANTIATE_TEST_SUITE_P(Windows, Capture, ::testing::Values(
     [](const auto& test) { return test.param.name; });
 // clang-format on
 
+struct PlacementCase {
+  std::string name;
+  shell::Placement placement;
+  bool maximized;
+  std::set<std::string> failing;
+  Record expected;
+};
+
+void PrintTo(const PlacementCase& test, std::ostream* out) { *out << test.name; }
+
+class CaptureByPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(CaptureByPlacement, KeepsOnlyWhatTheUserChose) {
+  test::FakeWindow window;
+  window.monitors = kMonitors;
+  window.position = {26, 23};
+  window.size = {960, 1040};
+  window.maximized = GetParam().maximized;
+  window.placement_state = GetParam().placement;
+  window.failing = GetParam().failing;
+  window.visible = true;
+  Record record{640, 480, 300, 200, true, true, true, false};
+  EXPECT_EQ(capture(window, record, kAllFlags).ok(), GetParam().failing.empty());
+  EXPECT_EQ(record, GetParam().expected);
+}
+
+// The record starts maximized at 640x480 on (300, 200).
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Placements, CaptureByPlacement, ::testing::Values(
+    PlacementCase{"tiled_keeps_the_normal_size_and_position", {.tiled = true}, false, {},
+                  {640, 480, 300, 200, false, true, true, false}},
+    PlacementCase{"wayland_tiling_reported_as_maximized_is_not_maximized", {.tiled = false, .self_placed = false},
+                  true, {}, {640, 480, 300, 200, false, true, true, false}},
+    PlacementCase{"wayland_takes_the_size_but_never_the_position", {.tiled = false, .self_placed = false}, false,
+                  {}, {960, 1040, 300, 200, false, true, true, false}},
+    PlacementCase{"x11_takes_the_size_and_position", {}, false, {}, {960, 1040, 26, 23, false, true, true, false}},
+    PlacementCase{"failing_placement_query_changes_nothing", {}, false, {"placement"},
+                  {640, 480, 300, 200, true, true, true, false}}),
+    [](const auto& test) { return test.param.name; });
+// clang-format on
+
 TEST(CaptureInFullScreen, KeepsTheNormalSizeAndPosition) {
   test::FakeWindow window;
   window.monitors = kMonitors;
