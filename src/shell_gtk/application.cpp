@@ -60,7 +60,8 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
       web_downloads_(
           web_context_.get(), *this, [this](WebKitWebView* view) { return window_of(view); },
           std::move(parts_.web_download_handler)),
-      notifications_(context_.settings.product_name.value_or(context_.settings.identifier)),
+      notifications_(context_.settings.product_name.value_or(context_.settings.identifier),
+                     registered_.get()),
       color_scheme_(session_bus(registered_.get())),
       launcher_(session_bus(registered_.get()), context_.application_id),
       launch_token_(take_launch_token()) {

@@ -141,12 +141,17 @@ void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
 void WebWindow::install_permissions(WindowPermissions permissions) {
   auto notify = [this, &notifications = permissions.notifications](WebKitNotification* notification) {
     // A notification may be clicked after this window is gone.
-    notifications.show(notification, [weak = weak_from_this()] {
-      if (auto window = weak.lock()) (void)window->focus();
-    });
+    notifications.show(notification, {.present =
+                                          [weak = weak_from_this()] {
+                                            if (auto window = weak.lock()) (void)window->focus();
+                                          },
+                                      .ask_attention =
+                                          [weak = weak_from_this()] {
+                                            if (auto window = weak.lock())
+                                              ask_attention(window->gtk_window());
+                                          }});
   };
-  // Before the permissions' own handler, which ends the notification's signal.
-  ask_attention_on_notifications(view_.get(), gtk_window());
+  end_attention_on_focus(gtk_window());
   permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), layout_,
                                                    std::move(permissions.handler), std::move(notify));
 }

@@ -29,6 +29,8 @@ PORTAL = ("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "
 WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher")
 NOTIFICATIONS = ("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                  "org.freedesktop.Notifications")
+SHELL_NOTIFICATIONS = ("org.gtk.Notifications", "/org/gtk/Notifications", "org.gtk.Notifications")
+APPLICATION = (APPLICATION_ID, "/" + APPLICATION_ID.replace(".", "/"), "org.freedesktop.Application")
 UPDATE = re.compile(r'member=Update\s+string "([^"]*)"\s+array \[\s+dict entry\(\s+string "count"\s+'
                     r'variant\s+int64 (\d+)\s+\)\s+dict entry\(\s+string "count-visible"\s+variant\s+boolean (\w+)')
 
@@ -163,6 +165,67 @@ class AttentionTest(DesktopCase):
         self.assertEqual(program.stop(), 0)
 
 
+class ShellNotificationsMixin:
+    """GNOME Shell's list of the applications' notifications, as a stand-in."""
+
+    def shell_notifications(self, refuse=False):
+        self.bus.mock(SHELL_NOTIFICATIONS)
+        add = ("raise dbus.exceptions.DBusException('The app could not be found', "
+               "name='org.gtk.Notifications.InvalidApp')") if refuse else ""
+        for method, signature, code in (("AddNotification", "ssa{sv}", add), ("RemoveNotification", "ss", "")):
+            self.bus.call(SHELL_NOTIFICATIONS, "org.freedesktop.DBus.Mock.AddMethod", SHELL_NOTIFICATIONS[2],
+                          method, signature, "", code)
+
+    def calls_of(self, service, method):
+        return [call for call in re.findall(r"'(\w+)', (\[.*?\])\)", self.bus.call(service, "org.freedesktop.DBus.Mock.GetCalls"),
+                                            re.S) if call[0] == method]
+
+    def shell_click(self, platform_data="{}"):
+        """Clicks the notification the shell got, as the shell does: its default action, with its target."""
+        added = harness.wait_until(lambda: self.calls_of(SHELL_NOTIFICATIONS, "AddNotification"),
+                                   message="an AddNotification call")
+        self.assertEqual(len(added), 1, added)
+        fields = added[0][1]
+        self.assertTrue(fields.startswith(f"[<'{APPLICATION_ID}'>, <'"), fields)
+        self.assertIn("'title': <'New mail'>, 'body': <'From the desktop test'>", fields)
+        action, target = re.search(r"'default-action': <'app\.([\w-]+)'>, 'default-action-target': <(uint64 \d+)>",
+                                   fields).groups()
+        self.bus.call(APPLICATION, "org.freedesktop.Application.ActivateAction", action, f"[<{target}>]",
+                      platform_data)
+
+
+class ShellNotificationTest(ShellNotificationsMixin, DesktopCase):
+    def test_under_gnome_shell_a_notification_is_the_apps_and_its_click_presents_the_window(self):
+        self.allow_a_notification()
+        self.shell_notifications()
+        program = self.start_on_bus()
+        window = program.wait_window()
+        self.site.wait_report("shown")
+        self.display.run("xdotool", "windowminimize", "--sync", window)
+        harness.wait_until(lambda: self.x.minimized(window), message="the window minimised")
+        self.shell_click()
+        self.assertEqual(self.site.wait_report("clicked"), True)
+        harness.wait_until(lambda: not self.x.minimized(window), message="the window presented")
+        harness.wait_until(lambda: self.x.active_window() == window, message="the window focused")
+        # The shell takes a clicked notification off; the page hears it closed.
+        self.assertEqual(self.site.wait_report("closed"), True)
+        self.assertEqual(self.calls_of(NOTIFICATIONS, "Notify"), [])
+        # The shell's own notice ("… is ready") would follow the urgency hint.
+        self.assertNotIn("urgency", self.display.run("xprop", "-id", window, "WM_HINTS"))
+        self.assertEqual(program.stop(), 0)
+
+    def test_a_shell_that_does_not_know_the_app_leaves_it_to_the_notification_server(self):
+        self.allow_a_notification()
+        self.shell_notifications(refuse=True)
+        program = self.start_on_bus()
+        program.wait_window()
+        self.site.wait_report("shown")
+        notify = harness.wait_until(lambda: self.calls_of(NOTIFICATIONS, "Notify"), message="a Notify call")
+        self.assertIn("<'New mail'>, <'From the desktop test'>", notify[0][1])
+        self.assertEqual(len(self.calls_of(SHELL_NOTIFICATIONS, "AddNotification")), 1)
+        self.assertEqual(program.stop(), 0)
+
+
 class TrayTest(DesktopCase):
     def watcher(self, host_registered):
         """A StatusNotifierWatcher that says whether a host (a panel showing the icons) is there."""
@@ -273,7 +336,7 @@ class Sway:
 
 
 @unittest.skipUnless(shutil.which("sway"), "sway is not installed (scripts/setup installs it)")
-class WaylandTest(DesktopCase):
+class WaylandTest(ShellNotificationsMixin, DesktopCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -334,6 +397,16 @@ class WaylandTest(DesktopCase):
         self.wait_log(first, r'xdg_activation_v1@\d+\.activate\("second-launch-token", ')
         self.assertEqual(self.minted(first), minted)
         self.assertEqual(first.stop(), 0)
+
+    def test_a_click_in_gnome_shell_uses_the_token_it_hands_over(self):
+        self.allow_a_notification()
+        self.shell_notifications()
+        program = self.start_under_sway()
+        self.site.wait_report("shown")
+        self.shell_click("{'activation-token': <'shell-token'>, 'desktop-startup-id': <'shell-token'>}")
+        self.assertEqual(self.site.wait_report("clicked"), True)
+        self.wait_log(program, r'xdg_activation_v1@\d+\.activate\("shell-token", ')
+        self.assertEqual(program.stop(), 0)
 
     def test_a_notification_click_uses_the_servers_token(self):
         self.allow_a_notification()

@@ -5,12 +5,14 @@
 // until it gets the focus.
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 namespace hv::shell::gtk {
 
-// Call before anything else handles `view`'s notifications: this lets them
-// go on to the handlers after it. Lasts as long as the window.
-void ask_attention_on_notifications(WebKitWebView* view, GtkWindow* window);
+// Marks `window` as asking for attention unless it has the focus.
+void ask_attention(GtkWindow* window);
+
+// Ends `window`'s request for attention when it gets the focus. Once per
+// window; lasts as long as the window.
+void end_attention_on_focus(GtkWindow* window);
 
 }  // namespace hv::shell::gtk

@@ -17,6 +17,11 @@
 namespace hv::shell::gtk {
 namespace {
 
+// GNOME Shell's own list of applications' notifications.
+constexpr const char* kShellName = "org.gtk.Notifications";
+constexpr const char* kShellPath = "/org/gtk/Notifications";
+// The application's action the shell activates on a click, with the key.
+constexpr const char* kClickAction = "page-notification-clicked";
 constexpr const char* kBusName = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
@@ -66,21 +71,39 @@ struct NotifyCall {
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(std::string app_name)
-    : app_name_(std::move(app_name)), cancellable_(g_cancellable_new()) {}
+DesktopNotifications::DesktopNotifications(std::string app_name, GApplication* application)
+    : app_name_(std::move(app_name)), application_(retain(application)), cancellable_(g_cancellable_new()) {
+  if (!application_) return;
+  click_action_.reset(g_simple_action_new(kClickAction, G_VARIANT_TYPE_UINT64));
+  g_signal_connect(click_action_.get(), "activate", G_CALLBACK(shell_clicked_cb), this);
+  g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(click_action_.get()));
+}
 
 DesktopNotifications::~DesktopNotifications() {
   g_cancellable_cancel(cancellable_.get());
+  if (click_action_) {
+    g_action_map_remove_action(G_ACTION_MAP(application_.get()), kClickAction);
+    g_signal_handlers_disconnect_by_data(click_action_.get(), this);
+  }
+  // The shell keeps the application's notifications, also across its own
+  // restarts, and a click on one would start nothing: they go with the program.
+  bool withdrawn = false;
+  for (auto& [key, shown] : shown_) {
+    if (!shown.on_shell) continue;
+    close_on_server(key, shown);
+    withdrawn = true;
+  }
+  if (withdrawn) g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
   if (icon_) g_variant_unref(icon_);
   if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
   for (auto& [key, shown] : shown_) g_signal_handlers_disconnect_by_data(shown.notification.get(), this);
 }
 
-void DesktopNotifications::show(WebKitNotification* notification, std::function<void()> present) {
+void DesktopNotifications::show(WebKitNotification* notification, PageWindow window) {
   if (shown_.size() >= kLiveLimit) close_oldest();
   const auto key = next_key_++;
   g_signal_connect(notification, "closed", G_CALLBACK(page_closed_cb), this);
-  shown_.emplace(key, Shown{retain(notification), std::move(present)});
+  shown_.emplace(key, Shown{retain(notification), std::move(window)});
   unsent_.push_back(key);
   if (ready_) return send_next();
   if (connecting_) return;
@@ -91,11 +114,10 @@ void DesktopNotifications::show(WebKitNotification* notification, std::function<
 void DesktopNotifications::close_oldest() {
   auto oldest = shown_.begin();
   auto notification = std::move(oldest->second.notification);
-  const auto server_id = oldest->second.server_id;
+  close_on_server(oldest->first, oldest->second);
   std::erase(unsent_, oldest->first);
   shown_.erase(oldest);
   g_signal_handlers_disconnect_by_data(notification.get(), this);
-  if (server_id != 0) close_on_server(server_id);
   // The page hears onclose, as when the user dismisses it.
   webkit_notification_close(notification.get());
 }
@@ -113,13 +135,47 @@ void DesktopNotifications::bus_ready_cb(GObject*, GAsyncResult* result, gpointer
       return;
     }
     notifications.bus_.reset(bus);
-    notifications.subscription_ =
-        g_dbus_connection_signal_subscribe(bus, kBusName, kInterface, nullptr, kPath, nullptr,
-                                           G_DBUS_SIGNAL_FLAGS_NONE, signal_cb, self, nullptr);
-    g_dbus_connection_call(bus, kBusName, kPath, kInterface, "GetCapabilities", nullptr,
-                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
-                           notifications.cancellable_.get(), capabilities_cb, self);
+    // Only a registered application hears the shell's clicks.
+    GApplication* application = notifications.application_.get();
+    if (!application || !g_application_get_is_registered(application) ||
+        g_application_get_is_remote(application))
+      return notifications.use_freedesktop();
+    g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", g_variant_new("(s)", kShellName), G_VARIANT_TYPE("(b)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, notifications.cancellable_.get(), shell_owner_cb,
+                           self);
   });
+}
+
+void DesktopNotifications::shell_owner_cb(GObject* source, GAsyncResult* result, gpointer self) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (cancelled(error)) return;
+  guard_callback("looking for GNOME Shell's notifications", [&] {
+    auto& notifications = *static_cast<DesktopNotifications*>(self);
+    gboolean owned = FALSE;
+    if (reply) g_variant_get(reply, "(b)", &owned);
+    notifications.shell_present_ = owned;
+    if (!owned) return notifications.use_freedesktop();
+    notifications.route_ = Route::Shell;
+    notifications.connecting_ = false;
+    notifications.ready_ = true;
+    notifications.send_next();
+  });
+}
+
+void DesktopNotifications::use_freedesktop() {
+  route_ = Route::Freedesktop;
+  connecting_ = true;
+  ready_ = false;
+  if (subscription_ == 0) {
+    subscription_ =
+        g_dbus_connection_signal_subscribe(bus_.get(), kBusName, kInterface, nullptr, kPath, nullptr,
+                                           G_DBUS_SIGNAL_FLAGS_NONE, signal_cb, this, nullptr);
+  }
+  g_dbus_connection_call(bus_.get(), kBusName, kPath, kInterface, "GetCapabilities", nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+                         capabilities_cb, this);
 }
 
 void DesktopNotifications::capabilities_cb(GObject* source, GAsyncResult* result, gpointer self) {
@@ -159,7 +215,32 @@ void DesktopNotifications::send_next() {
   unsent_.pop_front();
   auto found = shown_.find(key);
   if (found == shown_.end()) return send_next();
-  WebKitNotification* notification = found->second.notification.get();
+  sending_ = true;
+  if (route_ == Route::Shell) return send_to_shell(key, found->second);
+  send_to_freedesktop(key, found->second);
+}
+
+void DesktopNotifications::send_to_shell(std::uint64_t key, Shown& shown) {
+  WebKitNotification* notification = shown.notification.get();
+  // The shell shows the body as text, and the application's icon beside it.
+  const auto title = cut(webkit_notification_get_title(notification), kTitleLimit);
+  const auto body = cut(webkit_notification_get_body(notification), kBodyLimit);
+  const auto action = std::string("app.") + kClickAction;
+  GVariantBuilder fields;
+  g_variant_builder_init(&fields, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&fields, "{sv}", "title", g_variant_new_string(title.c_str()));
+  if (!body.empty()) g_variant_builder_add(&fields, "{sv}", "body", g_variant_new_string(body.c_str()));
+  g_variant_builder_add(&fields, "{sv}", "default-action", g_variant_new_string(action.c_str()));
+  g_variant_builder_add(&fields, "{sv}", "default-action-target", g_variant_new_uint64(key));
+  g_dbus_connection_call(bus_.get(), kShellName, kShellPath, kShellName, "AddNotification",
+                         g_variant_new("(ssa{sv})", g_application_get_application_id(application_.get()),
+                                       std::to_string(key).c_str(), &fields),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), shell_done_cb,
+                         new NotifyCall{this, key});
+}
+
+void DesktopNotifications::send_to_freedesktop(std::uint64_t key, Shown& shown) {
+  WebKitNotification* notification = shown.notification.get();
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   // "default" is the action of a click on the notification itself.
@@ -180,10 +261,58 @@ void DesktopNotifications::send_next() {
   }
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0U, "", title.c_str(),
                                        body.c_str(), &actions, &hints, -1);
-  sending_ = true;
   g_dbus_connection_call(bus_.get(), kBusName, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), notify_done_cb,
                          new NotifyCall{this, key});
+  // GNOME Shell turns a window's request for attention into a notice of its
+  // own ("… is ready"): there the notification is the one notice.
+  if (!shell_present_ && shown.window.ask_attention) shown.window.ask_attention();
+}
+
+void DesktopNotifications::shell_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (cancelled(error)) return;
+  guard_callback("showing a notification in GNOME Shell", [&] {
+    auto& notifications = *call->self;
+    notifications.sending_ = false;
+    auto found = notifications.shown_.find(call->key);
+    if (!reply) {
+      // Most often the shell knows no desktop entry of the app's id (a
+      // program not installed): the notification server shows them instead.
+      warn(std::string("GNOME Shell did not take a notification, the notification server shows them: ") +
+           error->message);
+      if (found != notifications.shown_.end()) notifications.unsent_.push_front(call->key);
+      return notifications.use_freedesktop();
+    }
+    if (found == notifications.shown_.end()) {
+      // The page closed it while the shell was still taking it.
+      Shown gone;
+      gone.on_shell = true;
+      notifications.close_on_server(call->key, gone);
+    } else {
+      found->second.on_shell = true;
+    }
+    notifications.send_next();
+  });
+}
+
+void DesktopNotifications::shell_clicked_cb(GSimpleAction*, GVariant* key, gpointer self) {
+  guard_callback("a click on a notification in GNOME Shell", [&] {
+    auto& notifications = *static_cast<DesktopNotifications*>(self);
+    auto found = notifications.shown_.find(g_variant_get_uint64(key));
+    if (found == notifications.shown_.end() || !found->second.on_shell) return;
+    auto notification = std::move(found->second.notification);
+    auto present = std::move(found->second.window.present);
+    g_signal_handlers_disconnect_by_data(notification.get(), self);
+    notifications.shown_.erase(found);
+    // The shell has taken the notification off as it was clicked; the focus
+    // it grants came with the request (the application's platform data).
+    if (present) present();
+    webkit_notification_clicked(notification.get());
+    webkit_notification_close(notification.get());
+  });
 }
 
 void DesktopNotifications::notify_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
@@ -207,7 +336,7 @@ void DesktopNotifications::notify_done_cb(GObject* source, GAsyncResult* result,
     g_variant_get(reply, "(u)", &server_id);
     g_variant_unref(reply);
     // The page closed it while the server was still taking it.
-    if (found == notifications.shown_.end()) return notifications.close_on_server(server_id);
+    if (found == notifications.shown_.end()) return notifications.close_on_freedesktop(server_id);
     found->second.server_id = server_id;
   });
 }
@@ -223,7 +352,7 @@ void DesktopNotifications::signal_cb(GDBusConnection*, const gchar*, const gchar
       auto found = notifications.find_server_id(server_id);
       if (found == notifications.shown_.end() || g_strcmp0(action, "default") != 0) return;
       auto notification = retain(found->second.notification.get());
-      if (found->second.present) found->second.present();
+      if (found->second.window.present) found->second.window.present();
       webkit_notification_clicked(notification.get());
     } else if (g_strcmp0(name, "ActivationToken") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
@@ -252,16 +381,26 @@ void DesktopNotifications::page_closed_cb(WebKitNotification* notification, gpoi
     for (auto found = notifications.shown_.begin(); found != notifications.shown_.end(); ++found) {
       if (found->second.notification.get() != notification) continue;
       g_signal_handlers_disconnect_by_data(notification, self);
-      const auto server_id = found->second.server_id;
+      notifications.close_on_server(found->first, found->second);
       std::erase(notifications.unsent_, found->first);
       notifications.shown_.erase(found);
-      if (server_id != 0) notifications.close_on_server(server_id);
       return;
     }
   });
 }
 
-void DesktopNotifications::close_on_server(std::uint32_t server_id) {
+void DesktopNotifications::close_on_server(std::uint64_t key, const Shown& shown) {
+  if (shown.on_shell) {
+    g_dbus_connection_call(bus_.get(), kShellName, kShellPath, kShellName, "RemoveNotification",
+                           g_variant_new("(ss)", g_application_get_application_id(application_.get()),
+                                         std::to_string(key).c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  } else if (shown.server_id != 0) {
+    close_on_freedesktop(shown.server_id);
+  }
+}
+
+void DesktopNotifications::close_on_freedesktop(std::uint32_t server_id) {
   g_dbus_connection_call(bus_.get(), kBusName, kPath, kInterface, "CloseNotification",
                          g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                          nullptr, nullptr);

@@ -184,7 +184,7 @@ class MediaPermissionTest : public testing::Test {
 
   test::TempHome home_;
   GObjectPtr<WebKitWebContext> context_ = create_web_context("com.lumo.test", WebsiteData::Ephemeral);
-  DesktopNotifications notifications_{"harbovane"};
+  DesktopNotifications notifications_{"harbovane", nullptr};
   std::shared_ptr<RecordingHandler> handler_;
   std::shared_ptr<WebWindow> window_;
 };
