@@ -267,7 +267,7 @@ bool Application::close_requested(WebWindow& window) {
   // With the icon in the tray, closing hides the window there; the tray and
   // another launch bring it back.
   if (tray_ && tray_->shown()) {
-    gtk_widget_hide(GTK_WIDGET(window.gtk_window()));
+    tray_->hide_window(window.gtk_window());
     return true;
   }
   WindowEvent event{WindowEventKind::CloseRequested, window};

@@ -52,13 +52,14 @@ class DesktopBus(harness.SessionBus):
         return process
 
     def mock(self, service, *template):
-        """Puts a python3-dbusmock object for `service` (name, path, interface) on the bus."""
+        """Puts a python3-dbusmock object for `service` (name, path, interface) on the bus; its process."""
         name, path, interface = service
         command = [DEBIAN_PYTHON, "-m", "dbusmock"]
         command += ["--template", *template] if template else [name, path, interface]
-        self._spawn(command)
+        process = self._spawn(command)
         harness.wait_until(lambda: self.call(service, "org.freedesktop.DBus.Mock.GetCalls", check=False),
                            message=f"the mock {name}")
+        return process
 
     def call(self, service, method, *args, check=True):
         """Calls `method` with gdbus's GVariant texts; its output, or None when it failed and not `check`."""
@@ -228,12 +229,13 @@ class ShellNotificationTest(ShellNotificationsMixin, DesktopCase):
 
 class TrayTest(DesktopCase):
     def watcher(self, host_registered):
-        """A StatusNotifierWatcher that says whether a host (a panel showing the icons) is there."""
-        self.bus.mock(WATCHER)
+        """A StatusNotifierWatcher that says whether a host (a panel showing the icons) is there; its process."""
+        process = self.bus.mock(WATCHER)
         self.bus.call(WATCHER, "org.freedesktop.DBus.Mock.AddProperty", WATCHER[2],
                       "IsStatusNotifierHostRegistered", f"<{str(host_registered).lower()}>")
         self.bus.call(WATCHER, "org.freedesktop.DBus.Mock.AddMethod", WATCHER[2], "RegisterStatusNotifierItem",
                       "s", "", "")
+        return process
 
     def registered_item(self):
         calls = self.bus.call(WATCHER, "org.freedesktop.DBus.Mock.GetCalls")
@@ -273,6 +275,22 @@ class TrayTest(DesktopCase):
 
         self.bus.call(on_menu, "com.canonical.dbusmenu.Event", "2", "clicked", "<0>", "0")
         self.assertEqual(program.wait_exit(), 0)
+
+    def test_a_window_hidden_to_a_tray_that_goes_comes_back_minimised_and_closing_then_minimises(self):
+        watcher = self.watcher(host_registered=True)
+        program = self.start_on_bus()
+        window = program.wait_window()
+        self.site.wait_report("loaded")
+        harness.wait_until(self.registered_item, message="the icon registered with the watcher")
+        self.x.close(window)
+        harness.wait_until(lambda: not self.visible(program), message="the window hidden to the tray")
+        watcher.terminate()
+        harness.wait_until(lambda: self.x.minimized(window), message="the window back in the task list")
+        self.x.activate(window)
+        harness.wait_until(lambda: self.visible(program), message="the window shown")
+        self.x.close(window)
+        harness.wait_until(lambda: self.x.minimized(window), message="the window minimised on close")
+        self.assertEqual(program.stop(), 0)
 
     def test_without_a_host_closing_minimises(self):
         self.watcher(host_registered=False)

@@ -17,6 +17,8 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
 constexpr const char* kMenuPath = "/MenuBar";
+// Marks a window the tray hid, until it is shown again.
+constexpr const char* kHiddenKey = "hv-hidden-to-tray";
 
 constexpr const char* kInterfaces = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -132,6 +134,10 @@ Tray::Tray(GDBusConnection* bus, std::string id, std::string title, Actions acti
   host_subscription_ = g_dbus_connection_signal_subscribe(
       bus_.get(), kWatcherName, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, host_registered_cb, this, nullptr);
+  // KDE's watcher outlives its panel, and says when the panel goes.
+  host_gone_subscription_ = g_dbus_connection_signal_subscribe(
+      bus_.get(), kWatcherName, kWatcherName, "StatusNotifierHostUnregistered", kWatcherPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, host_unregistered_cb, this, nullptr);
   watch_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                           watcher_appeared_cb, watcher_vanished_cb, this, nullptr);
 }
@@ -142,22 +148,47 @@ Tray::~Tray() {
   if (!bus_) return;
   g_bus_unwatch_name(watch_);
   g_dbus_connection_signal_unsubscribe(bus_.get(), host_subscription_);
+  g_dbus_connection_signal_unsubscribe(bus_.get(), host_gone_subscription_);
   if (item_object_ != 0) g_dbus_connection_unregister_object(bus_.get(), item_object_);
   if (menu_object_ != 0) g_dbus_connection_unregister_object(bus_.get(), menu_object_);
 }
 
-void Tray::watcher_appeared_cb(GDBusConnection* bus, const gchar*, const gchar* owner, gpointer self) {
-  guard_callback("finding the tray", [&] {
-    auto& tray = *static_cast<Tray*>(self);
-    g_dbus_connection_call(bus, owner, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, tray.cancellable_.get(),
-                           host_checked_cb, self);
-  });
+void Tray::watcher_appeared_cb(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+  guard_callback("finding the tray", [&] { static_cast<Tray*>(self)->check_host(); });
 }
 
 void Tray::watcher_vanished_cb(GDBusConnection*, const gchar*, gpointer self) {
-  static_cast<Tray*>(self)->registered_ = false;
+  guard_callback("losing the tray", [&] { static_cast<Tray*>(self)->host_gone(); });
+}
+
+void Tray::host_unregistered_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                GVariant*, gpointer self) {
+  guard_callback("losing the tray", [&] { static_cast<Tray*>(self)->check_host(); });
+}
+
+void Tray::check_host() {
+  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+                         host_checked_cb, this);
+}
+
+// Windows hidden to the tray come back minimised into the task list, without
+// taking the focus; closing minimises them until a tray is there again.
+void Tray::host_gone() {
+  registered_ = false;
+  for (auto& window : followed_) {
+    if (!g_object_get_data(G_OBJECT(window.get()), kHiddenKey) ||
+        gtk_widget_get_visible(GTK_WIDGET(window.get())))
+      continue;
+    gtk_window_iconify(window.get());
+    gtk_widget_show(GTK_WIDGET(window.get()));
+  }
+}
+
+void Tray::hide_window(GtkWindow* window) {
+  g_object_set_data(G_OBJECT(window), kHiddenKey, GINT_TO_POINTER(TRUE));
+  gtk_widget_hide(GTK_WIDGET(window));
 }
 
 void Tray::host_registered_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -172,8 +203,12 @@ void Tray::host_checked_cb(GObject* source, GAsyncResult* result, gpointer self)
   guard_callback("showing the tray icon", [&] {
     g_autoptr(GVariant) value = nullptr;
     g_variant_get(reply, "(v)", &value);
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value))
-      static_cast<Tray*>(self)->register_with_watcher();
+    auto& tray = *static_cast<Tray*>(self);
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value)) {
+      tray.register_with_watcher();
+    } else if (tray.registered_) {
+      tray.host_gone();
+    }
   });
 }
 
@@ -216,8 +251,9 @@ void Tray::follow_window(GtkWindow* window) {
   g_signal_connect(window, "notify::visible", G_CALLBACK(visibility_cb), this);
 }
 
-void Tray::visibility_cb(GObject*, GParamSpec*, gpointer self) {
+void Tray::visibility_cb(GObject* window, GParamSpec*, gpointer self) {
   auto& tray = *static_cast<Tray*>(self);
+  if (gtk_widget_get_visible(GTK_WIDGET(window))) g_object_set_data(window, kHiddenKey, nullptr);
   if (tray.menu_object_ == 0) return;
   ++tray.revision_;
   g_dbus_connection_emit_signal(tray.bus_.get(), nullptr, kMenuPath, kMenuInterface, "LayoutUpdated",
@@ -233,7 +269,7 @@ void Tray::toggle_window() {
   GtkWindow* window = actions_.window();
   if (!window) return;
   if (window_visible()) {
-    gtk_widget_hide(GTK_WIDGET(window));
+    hide_window(window);
   } else {
     gtk_window_present(window);
   }

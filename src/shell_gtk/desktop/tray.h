@@ -33,6 +33,9 @@ class Tray {
 
   // A host shows the icon: closing the window hides it to the tray.
   bool shown() const { return registered_; }
+  // Hides `window` to the tray; when the tray's host goes, it comes back
+  // minimised, so that it is never left with no way back.
+  void hide_window(GtkWindow* window);
   // The menu's Show/Hide item follows `window`'s visibility.
   void follow_window(GtkWindow* window);
 
@@ -43,6 +46,9 @@ class Tray {
   static void host_registered_cb(GDBusConnection* bus, const gchar* sender, const gchar* path,
                                  const gchar* interface, const gchar* name, GVariant* parameters,
                                  gpointer self);
+  static void host_unregistered_cb(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                                   const gchar* interface, const gchar* name, GVariant* parameters,
+                                   gpointer self);
   static void host_checked_cb(GObject* source, GAsyncResult* result, gpointer self);
   static void registered_cb(GObject* source, GAsyncResult* result, gpointer self);
   static void item_call_cb(GDBusConnection* bus, const gchar* sender, const gchar* path,
@@ -59,6 +65,8 @@ class Tray {
                                     gpointer self);
 
   void register_with_watcher();
+  void check_host();
+  void host_gone();
   void toggle_window();
   void menu_event(int id, const char* event);
   bool window_visible() const;
@@ -73,6 +81,7 @@ class Tray {
   std::vector<GObjectPtr<GtkWindow>> followed_;
   guint watch_ = 0;
   guint host_subscription_ = 0;
+  guint host_gone_subscription_ = 0;
   guint item_object_ = 0;
   guint menu_object_ = 0;
   guint revision_ = 1;
