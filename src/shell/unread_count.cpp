@@ -51,9 +51,27 @@ Result<std::optional<std::uint64_t>> decode_badge_args(std::string_view args_jso
   return count;
 }
 
-bool UnreadCount::title_changed(std::string_view title) {
+bool UnreadCount::document_shown(bool site) {
   const auto before = count();
-  from_title_ = title_unread_count(title);
+  site_document_ = site;
+  document_counted_ = false;
+  if (!site) {
+    from_title_.reset();
+    from_badge_.reset();
+  }
+  return count() != before;
+}
+
+bool UnreadCount::title_changed(std::string_view title) {
+  if (!site_document_ || title.find_first_not_of(" \t\r\n") == std::string_view::npos) return false;
+  const auto before = count();
+  if (auto counted = title_unread_count(title)) {
+    from_title_ = counted;
+    document_counted_ = true;
+  } else if (document_counted_) {
+    from_title_.reset();
+    document_counted_ = false;
+  }
   return count() != before;
 }
 

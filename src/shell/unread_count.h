@@ -3,7 +3,10 @@
 // The unread count a launcher shows for the program: the badge the page sets
 // through navigator.setAppBadge once it uses it, else the number its window
 // title starts with, as mail and chat sites write it ("(3) Inbox",
-// "[12] Chat").
+// "[12] Chat"). Mail sites count on their mailbox pages only, so a count
+// holds while the site shows other pages (settings, compose): it goes when
+// the document that showed it drops it from its title, when the page clears
+// its badge, or when the window shows another host.
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +29,11 @@ Result<std::optional<std::uint64_t>> decode_badge_args(std::string_view args_jso
 class UnreadCount {
  public:
   // Each returns true when the count to show changed.
+  // A new document is shown (not a move within the same one); `site` when it
+  // comes from the site's own host.
+  bool document_shown(bool site);
+  // The shown document's title. A title without text says nothing: WebKit
+  // clears the title as the next document comes, before saying it came.
   bool title_changed(std::string_view title);
   bool badge_set(std::optional<std::uint64_t> count);
 
@@ -35,7 +43,9 @@ class UnreadCount {
  private:
   std::optional<std::uint64_t> from_title_;
   std::optional<std::uint64_t> from_badge_;
-  bool badge_used_ = false;  // a page that sets badges itself decides alone
+  bool badge_used_ = false;        // a page that sets badges itself decides alone
+  bool site_document_ = true;      // the document shown is the site's
+  bool document_counted_ = false;  // its title showed the count
 };
 
 }  // namespace hv::shell

@@ -155,7 +155,7 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   if (!spell_checking_) {
     g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(first_load_changed_cb), this);
   }
-  launcher_.follow_title(window->gtk_window());
+  launcher_.follow_page(window->web_view(), *address);
   if (tray_) tray_->follow_window(window->gtk_window());
   present_with_launch_token(window->gtk_window(), std::exchange(launch_token_, {}));
   {

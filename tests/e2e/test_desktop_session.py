@@ -135,6 +135,24 @@ class LauncherTest(DesktopCase):
         self.bus.wait_updates([(ENTRY_URI, 3, True), (ENTRY_URI, 0, False)])
         self.assertEqual(program.stop(), 0)
 
+    def test_a_count_holds_across_the_sites_pages_until_its_document_drops_it(self):
+        program = self.start_on_bus()
+        window = program.wait_window()
+        self.site.wait_report("loaded")
+        self.step(window, "a")
+        self.bus.wait_updates([(ENTRY_URI, 3, True)])
+        # A new page of the site without a count keeps it; one with a count changes it, and the
+        # document that showed it drops it.
+        self.step(window, "f")
+        self.assertEqual(self.site.wait_report("settings-loaded"), "Settings")
+        expected = [(ENTRY_URI, 3, True)]
+        for key, update in (("g", (ENTRY_URI, 4, True)), ("h", (ENTRY_URI, 0, False))):
+            self.x.key(window, key)
+            self.site.wait_report("settings-key-" + key)
+            expected.append(update)
+            self.bus.wait_updates(expected)
+        self.assertEqual(program.stop(), 0)
+
     def test_the_pages_badge_reaches_the_launcher_and_wins_over_the_title(self):
         program = self.start_on_bus()
         window = program.wait_window()

@@ -1,10 +1,12 @@
 #include "shell_gtk/desktop/launcher.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "base/callback_guard.h"
 #include "base/warn.h"
+#include "shell/bridge_access.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -29,19 +31,33 @@ Launcher::Launcher(GDBusConnection* bus, const std::string& application_id)
       object_path_(object_path(application_id)) {}
 
 Launcher::~Launcher() {
-  for (auto& window : followed_) g_signal_handlers_disconnect_by_data(window.get(), this);
+  for (auto& followed : followed_) g_signal_handlers_disconnect_by_data(followed.view.get(), this);
 }
 
-void Launcher::follow_title(GtkWindow* window) {
-  followed_.push_back(retain(window));
-  g_signal_connect(window, "notify::title", G_CALLBACK(title_cb), this);
+void Launcher::follow_page(WebKitWebView* view, std::string start_url) {
+  followed_.push_back({retain(view), url_host(start_url)});
+  g_signal_connect(view, "notify::title", G_CALLBACK(title_cb), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), this);
 }
 
-void Launcher::title_cb(GObject* window, GParamSpec*, gpointer self) {
+void Launcher::title_cb(WebKitWebView* view, GParamSpec*, gpointer self) {
   guard_callback("counting the unread items of the title", [&] {
     auto& launcher = *static_cast<Launcher*>(self);
-    const char* title = gtk_window_get_title(GTK_WINDOW(window));
+    const char* title = webkit_web_view_get_title(view);
     if (launcher.unread_.title_changed(title ? title : "")) launcher.send();
+  });
+}
+
+void Launcher::load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  guard_callback("counting the unread items of a new page", [&] {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& launcher = *static_cast<Launcher*>(self);
+    auto followed =
+        std::ranges::find_if(launcher.followed_, [&](const auto& f) { return f.view.get() == view; });
+    const char* uri = webkit_web_view_get_uri(view);
+    const bool site =
+        followed != launcher.followed_.end() && followed->host && uri && url_host(uri) == followed->host;
+    if (launcher.unread_.document_shown(site)) launcher.send();
   });
 }
 

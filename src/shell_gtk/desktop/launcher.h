@@ -30,17 +30,24 @@ class Launcher {
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
-  // Counts the number `window`'s title starts with ("(3) Inbox").
-  void follow_title(GtkWindow* window);
+  // Counts the number the title of `view`'s page starts with ("(3) Inbox"),
+  // for the pages of `start_url`'s host (shell/unread_count.h).
+  void follow_page(WebKitWebView* view, std::string start_url);
   // Serves the page's badge command and replies.
   void set_badge(CommandCall call);
 
  private:
-  static void title_cb(GObject* window, GParamSpec* property, gpointer self);
+  struct Followed {
+    GObjectPtr<WebKitWebView> view;
+    std::optional<std::string> host;  // the start address's
+  };
+
+  static void title_cb(WebKitWebView* view, GParamSpec* property, gpointer self);
+  static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void send();
 
   GObjectPtr<GDBusConnection> bus_;
-  std::vector<GObjectPtr<GtkWindow>> followed_;
+  std::vector<Followed> followed_;
   std::string entry_uri_;
   std::string object_path_;
   UnreadCount unread_;

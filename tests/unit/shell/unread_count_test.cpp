@@ -69,5 +69,39 @@ TEST(UnreadCount, ThePagesBadgeWinsOverItsTitleOnceUsed) {
   EXPECT_EQ(unread.count(), std::nullopt);
 }
 
+TEST(UnreadCount, ACountHoldsAcrossTheSitesPagesUntilItsDocumentDropsIt) {
+  UnreadCount unread;
+  EXPECT_TRUE(unread.title_changed("(3) Inbox"));
+  // The settings page counts nothing: the mail is still unread. WebKit
+  // clears the title as the next document comes, which says nothing either.
+  EXPECT_FALSE(unread.title_changed(""));
+  EXPECT_FALSE(unread.document_shown(true));
+  EXPECT_FALSE(unread.title_changed("Settings"));
+  EXPECT_FALSE(unread.title_changed("Settings - Filters"));
+  EXPECT_EQ(unread.count(), 3U);
+  // A page that shows a count changes it; the document that showed it drops it.
+  EXPECT_TRUE(unread.title_changed("(2) Settings"));
+  EXPECT_TRUE(unread.title_changed("Settings"));
+  EXPECT_EQ(unread.count(), std::nullopt);
+  EXPECT_TRUE(unread.title_changed("(4) Inbox"));
+  // Another host's page clears it, and its title counts for nothing.
+  EXPECT_TRUE(unread.document_shown(false));
+  EXPECT_FALSE(unread.title_changed("(9) Sign in"));
+  EXPECT_EQ(unread.count(), std::nullopt);
+  EXPECT_FALSE(unread.document_shown(true));
+  EXPECT_TRUE(unread.title_changed("(1) Inbox"));
+}
+
+TEST(UnreadCount, TheBadgeHoldsAcrossTheSitesPagesUntilClearedOrAnotherHost) {
+  UnreadCount unread;
+  EXPECT_TRUE(unread.badge_set(5));
+  EXPECT_FALSE(unread.document_shown(true));
+  EXPECT_EQ(unread.count(), 5U);
+  EXPECT_TRUE(unread.badge_set(0));
+  EXPECT_TRUE(unread.badge_set(6));
+  EXPECT_TRUE(unread.document_shown(false));
+  EXPECT_EQ(unread.count(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace hv::shell
