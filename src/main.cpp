@@ -15,10 +15,10 @@
 
 #include "app/command_line.h"
 #include "app/config.h"
-#include "app/crash_recovery.h"
 #include "app/invoke.h"
 #include "app/main_window.h"
 #include "app/menu.h"
+#include "app/page_recovery.h"
 #include "app/site_permissions.h"
 #include "app/startup.h"
 #include "app/web_download.h"
@@ -46,12 +46,10 @@ void setup(shell::App& app, LumoConfig config) {
 }
 
 // A close request minimises the window instead: the application keeps running
-// until the user quits. A crashed page is brought back.
-void on_window_event(shell::WindowEvent& event, CrashRecovery& recovery) {
-  if (event.kind == shell::WindowEventKind::WebProcessCrashed) {
-    recovery.web_process_crashed(event.window);
-    return;
-  }
+// until the user quits. A page that crashed, hangs or cannot reach its site
+// is brought back.
+void on_window_event(shell::WindowEvent& event, PageRecovery& recovery) {
+  if (recovery.answer(event)) return;
   if (auto minimized = event.window.minimize(); !minimized) {
     fatal("Failed to minimize window: " + minimized.error().message);
   }
@@ -103,7 +101,7 @@ int run_app(std::span<char*> argv) {
   NameMemo names;
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
   http::CurlClient http;
-  CrashRecovery recovery;
+  PageRecovery recovery;
 
   shell::ApplicationBuilder builder;
   builder.session_cookies(std::make_shared<session_cookies::Keeper>(

@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "shell/app.h"
 #include "shell/menu_model.h"
+#include "shell/network_failure.h"
 #include "shell/permission.h"
 #include "shell/session_cookies.h"
 #include "shell/settings.h"
@@ -58,12 +59,20 @@ struct CommandCall {
 enum class WindowEventKind {
   CloseRequested,
   WebProcessCrashed,  // the page's web process ended abnormally; the window shows its last frame
+  // WebKit ended the page's web process for using more memory than its limit.
+  WebProcessOutOfMemory,
+  PageUnresponsive,  // the page's web process stopped answering (a script that never ends)
+  PageResponsive,    // it answers again
+  PageUnreachable,   // the page's site could not be reached; the event's failure says why
+  PageCommitted,     // a page is shown: its site answered
+  NetworkAvailable,  // the desktop's network came back while the site could not be reached
 };
 
 struct WindowEvent {
   WindowEventKind kind;
   Window& window;
   bool prevent_close = false;  // a CloseRequested handler sets it to keep the window
+  NetworkFailure failure{};    // of PageUnreachable
 };
 
 // A shell add-on: four hooks, all run on the main thread.

@@ -4,6 +4,7 @@
 // Requests and queries run on the main thread, except evaluate_script,
 // site_session and show_transfer, which any thread may call.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -132,6 +133,17 @@ class Window {
   // Puts a native view with `message` and a Reload button in place of the
   // page until the page is loaded again.
   virtual Result<void> show_error_view(std::string message) = 0;
+  // The error view for a page whose site could not be reached: the page that
+  // failed is asked for again after `retry_in`, or at once on reload(); the
+  // view stays while it is on its way, and goes when a page is shown.
+  virtual Result<void> show_unreachable_view(std::string message, std::chrono::milliseconds retry_in) = 0;
+  // A bar above the page with `message`, Wait and Reload, until
+  // hide_unresponsive_bar(): Wait hides it, Reload ends the page's web
+  // process and loads the page again. After Wait, the window reports the page
+  // unresponsive again when the user presses a key or button in it while it
+  // still does not answer.
+  virtual Result<void> show_unresponsive_bar(std::string message) = 0;
+  virtual Result<void> hide_unresponsive_bar() = 0;
 
   // Asks the user, inside the window and out of the page's reach, the
   // question with Allow and Deny; `answer` runs once, with Dismissed when the

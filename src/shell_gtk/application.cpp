@@ -180,7 +180,10 @@ WindowDescription Application::describe_window(WindowSettings settings,
       .handlers = {
           .close_requested = [this, opened](WebWindow& window) { return !opened && close_requested(window); },
           .destroyed = [this](WebWindow& window) { window_destroyed(window); },
-          .web_process_crashed = [this](WebWindow& window) { web_process_crashed(window); },
+          .page_event =
+              [this](WindowEvent& event) {
+                if (parts_.window_event_handler) parts_.window_event_handler(event);
+              },
           .open_requested = [this](WebWindow& opener, bool blank) { return open_window(opener, blank); }},
       .command =
           [this](CommandCall call) {
@@ -273,11 +276,6 @@ bool Application::close_requested(WebWindow& window) {
   WindowEvent event{WindowEventKind::CloseRequested, window};
   if (parts_.window_event_handler) parts_.window_event_handler(event);
   return event.prevent_close;
-}
-
-void Application::web_process_crashed(WebWindow& window) {
-  WindowEvent event{WindowEventKind::WebProcessCrashed, window};
-  if (parts_.window_event_handler) parts_.window_event_handler(event);
 }
 
 void Application::window_destroyed(WebWindow& window) {

@@ -62,7 +62,6 @@ class Application : public App {
   GtkWindow* first_window();
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
-  void web_process_crashed(WebWindow& window);
   void close_all_windows();
 
   ApplicationParts parts_;

@@ -46,7 +46,11 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
       layout_(gtk_window(), GTK_WIDGET(view_.get())),
       transfer_panel_(std::make_unique<TransferPanel>()),
       notice_bar_(std::make_unique<NoticeBar>()),
-      error_view_(std::make_unique<ErrorView>(view_.get(), layout_.page(), [this] { page_crashed(); })),
+      error_view_(std::make_unique<ErrorView>(view_.get(), layout_.page())),
+      unresponsive_bar_(std::make_unique<UnresponsiveBar>(view_.get())),
+      page_watch_(std::make_unique<PageWatch>(
+          view_.get(),
+          [this](WindowEventKind kind, NetworkFailure failure) { page_event(kind, std::move(failure)); })),
       find_bar_(std::make_unique<FindBar>(layout_, view_.get())),
       printing_(std::make_unique<Printing>(gtk_window(), view_.get())),
       keys_(std::make_unique<WindowKeys>(gtk_window(), view_.get(), content_manager_.get(),
@@ -54,6 +58,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
       zoom_(std::make_unique<PageZoom>(view_.get(), content_manager_.get())) {
   layout_.put(Place::TransferPanel, transfer_panel_->widget());
   layout_.put(Place::Notice, notice_bar_->widget());
+  layout_.put(Place::UnresponsiveBar, unresponsive_bar_->widget());
   layout_.put(Place::ErrorView, error_view_->widget());
   apply_settings();
   install_context_menu(view_.get());
@@ -90,8 +95,9 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   }
 }
 
-void WebWindow::page_crashed() {
-  if (handlers_.web_process_crashed) handlers_.web_process_crashed(*this);
+void WebWindow::page_event(WindowEventKind kind, NetworkFailure failure) {
+  WindowEvent event{.kind = kind, .window = *this, .failure = std::move(failure)};
+  if (handlers_.page_event) handlers_.page_event(event);
 }
 
 void WebWindow::apply_settings() {
@@ -333,6 +339,8 @@ void WebWindow::release() {
   transfer_panel_.reset();
   printing_.reset();
   find_bar_.reset();
+  page_watch_.reset();
+  unresponsive_bar_.reset();
   error_view_.reset();
   notice_bar_.reset();
   // Questions still open are answered now: their page is gone.
@@ -584,6 +592,21 @@ Result<void> WebWindow::show_error_view(std::string message) {
     notice_bar_->hide();
     error_view_->show(message);
   });
+}
+
+Result<void> WebWindow::show_unreachable_view(std::string message, std::chrono::milliseconds retry_in) {
+  return live([&] {
+    notice_bar_->hide();
+    error_view_->show_unreachable(message, page_watch_->unreachable_uri(), retry_in);
+  });
+}
+
+Result<void> WebWindow::show_unresponsive_bar(std::string message) {
+  return live([&] { unresponsive_bar_->show(message); });
+}
+
+Result<void> WebWindow::hide_unresponsive_bar() {
+  return live([&] { unresponsive_bar_->hide(); });
 }
 
 void WebWindow::prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) {

@@ -28,9 +28,11 @@
 #include "shell_gtk/window/error_view.h"
 #include "shell_gtk/window/find_bar.h"
 #include "shell_gtk/window/notice_bar.h"
+#include "shell_gtk/window/page_watch.h"
 #include "shell_gtk/window/page_zoom.h"
 #include "shell_gtk/window/printing.h"
 #include "shell_gtk/window/transfer_panel.h"
+#include "shell_gtk/window/unresponsive_bar.h"
 #include "shell_gtk/window/window_keys.h"
 #include "shell_gtk/window/window_layout.h"
 
@@ -53,8 +55,9 @@ struct WindowHandlers {
   std::function<bool(WebWindow&)> close_requested{};
   // The native window is gone; the WebWindow no longer holds any GTK object.
   std::function<void(WebWindow&)> destroyed{};
-  // The page's web process crashed; the view shows its last frame.
-  std::function<void(WebWindow&)> web_process_crashed{};
+  // What went wrong with the page, or came right again (shell/builder.h);
+  // after a crash the view shows its last frame.
+  std::function<void(WindowEvent&)> page_event{};
   // The page asked for a new window, on the user's action; `blank` when it gave
   // no address. Returns the new window's view, or null to refuse.
   std::function<WebKitWebView*(WebWindow& opener, bool blank)> open_requested{};
@@ -136,6 +139,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   FindBar& find_bar() { return *find_bar_; }
   ErrorView& error_view() { return *error_view_; }
   NoticeBar& notice_bar() { return *notice_bar_; }
+  UnresponsiveBar& unresponsive_bar() { return *unresponsive_bar_; }
   // The transfer panel below the web view; null once the window is gone.
   TransferPanel* transfer_panel() const { return transfer_panel_.get(); }
 
@@ -170,6 +174,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   Result<void> reload() override;
   Result<void> show_notice(std::string message) override;
   Result<void> show_error_view(std::string message) override;
+  Result<void> show_unreachable_view(std::string message, std::chrono::milliseconds retry_in) override;
+  Result<void> show_unresponsive_bar(std::string message) override;
+  Result<void> hide_unresponsive_bar() override;
   void prompt_permission(std::string question, std::function<void(PromptAnswer)> answer) override;
 
  private:
@@ -206,8 +213,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   // Closes the window from the main loop, out of WebKit's signal that decided it.
   void close_soon();
 
-  // Tells the owner that the page's web process crashed.
-  void page_crashed();
+  // Tells the owner what happened to the page.
+  void page_event(WindowEventKind kind, NetworkFailure failure);
   // Carries out one of the window's own commands; false when it did nothing.
   bool run(WindowCommand command);
   // Goes one step back or forward in the view's history; false when there is none.
@@ -239,6 +246,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<TransferPanel> transfer_panel_;
   std::unique_ptr<NoticeBar> notice_bar_;
   std::unique_ptr<ErrorView> error_view_;
+  std::unique_ptr<UnresponsiveBar> unresponsive_bar_;
+  std::unique_ptr<PageWatch> page_watch_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<Printing> printing_;
   std::unique_ptr<WindowKeys> keys_;

@@ -188,6 +188,16 @@ Result<void> FakeWindow::show_notice(std::string message) { return request("show
 
 Result<void> FakeWindow::show_error_view(std::string message) { return request("show_error_view", message); }
 
+Result<void> FakeWindow::show_unreachable_view(std::string message, std::chrono::milliseconds retry_in) {
+  return request("show_unreachable_view", message + " in " + std::to_string(retry_in.count()) + "ms");
+}
+
+Result<void> FakeWindow::show_unresponsive_bar(std::string message) {
+  return request("show_unresponsive_bar", message);
+}
+
+Result<void> FakeWindow::hide_unresponsive_bar() { return request("hide_unresponsive_bar"); }
+
 void FakeWindow::prompt_permission(std::string question, std::function<void(shell::PromptAnswer)> answer) {
   questions.push_back(std::move(question));
   prompt_answers.push_back(std::move(answer));

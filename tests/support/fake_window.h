@@ -93,6 +93,10 @@ class FakeWindow : public shell::Window {
   Result<void> reload() override;
   Result<void> show_notice(std::string message) override;
   Result<void> show_error_view(std::string message) override;
+  // Recorded as "show_unreachable_view <message> in <milliseconds>ms".
+  Result<void> show_unreachable_view(std::string message, std::chrono::milliseconds retry_in) override;
+  Result<void> show_unresponsive_bar(std::string message) override;
+  Result<void> hide_unresponsive_bar() override;
 
   void prompt_permission(std::string question, std::function<void(shell::PromptAnswer)> answer) override;
 

@@ -1,5 +1,9 @@
 #include "shell_gtk/web/web_context.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +51,33 @@ void block_third_party_cookies(WebKitWebContext* context) {
   webkit_website_data_manager_set_itp_enabled(webkit_web_context_get_website_data_manager(context), TRUE);
 }
 
+// A context whose web processes are held to `memory`.
+GObjectPtr<WebKitWebContext> new_context(WebKitWebsiteDataManager* data, const WebProcessMemory& memory) {
+  g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, memory.limit_mib);
+  // Ended at the limit itself; the freeing starts at WebKit's own fractions of it.
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, 1.0);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, memory.check_seconds);
+  GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", pressure, nullptr)));
+  block_third_party_cookies(context.get());
+  register_content_scheme(context.get());
+  return context;
+}
+
 }  // namespace
+
+WebProcessMemory app_web_process_memory() {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const auto pages = sysconf(_SC_PHYS_PAGES);
+  const auto page_size = sysconf(_SC_PAGE_SIZE);
+  const std::uint64_t memory_mib =
+      pages > 0 && page_size > 0
+          ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) / kMiB
+          : 4096;
+  return WebProcessMemory{.limit_mib =
+                              static_cast<unsigned>(std::clamp<std::uint64_t>(memory_mib / 4, 1024, 3072))};
+}
 
 void enable_spell_checking_when_idle(WebKitWebContext* context) {
   g_idle_add_full(
@@ -59,12 +89,11 @@ void enable_spell_checking_when_idle(WebKitWebContext* context) {
       g_object_ref(context), g_object_unref);
 }
 
-GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, WebsiteData website_data) {
+GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, WebsiteData website_data,
+                                                WebProcessMemory memory) {
   if (website_data == WebsiteData::Ephemeral) {
-    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
-    block_third_party_cookies(context.get());
-    register_content_scheme(context.get());
-    return context;
+    GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
+    return new_context(data.get(), memory);
   }
   const std::string data_dir = website_data_dir(identifier).string();
   const std::string cache_dir = website_cache_dir(identifier).string();
@@ -75,10 +104,7 @@ GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier, Web
   const std::string cookies = data_dir + "/cookies.sqlite";
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
-  block_third_party_cookies(context.get());
-  register_content_scheme(context.get());
-  return context;
+  return new_context(data.get(), memory);
 }
 
 }  // namespace hv::shell::gtk

@@ -17,9 +17,26 @@ enum class WebsiteData {
   Ephemeral,   // in memory only, gone with the context
 };
 
+// What a web process of the context may use: above the limit WebKit ends it
+// (its window reloads the page), and from fractions of it on WebKit frees its
+// caches, checking every `check_seconds`.
+struct WebProcessMemory {
+  unsigned limit_mib = 0;
+  double check_seconds = 30;
+};
+
+// The app's limit: a quarter of the machine's memory, at least 1 GiB and at
+// most 3 GiB. WebKit's own limit is the whole memory up to 3 GiB, and it
+// never ends a process: a page that leaks all day grows until the system
+// swaps or its out-of-memory killer ends whatever it picks. A quarter leaves
+// the heaviest mail and chat sites (under 1 GiB a page) room, and the machine
+// its other programs.
+WebProcessMemory app_web_process_memory();
+
 // Creates the context, with the program's own content origin registered.
 GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier,
-                                                WebsiteData website_data = WebsiteData::Persistent);
+                                                WebsiteData website_data = WebsiteData::Persistent,
+                                                WebProcessMemory memory = app_web_process_memory());
 
 // Turns spell checking on in the user's language (off when no dictionary for
 // it is installed) when the main loop is next idle: loading a dictionary

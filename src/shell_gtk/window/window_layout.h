@@ -1,10 +1,10 @@
 #pragma once
 
 // The window's column, laid out here and nowhere else. Top to bottom: the
-// menu bar, the permission prompt, the find bar, the notice bar, then the
-// page (the error view in its place while it is shown), then the transfer
-// panel, so that neither covers the page's own notices. A part built late (the prompt at the
-// first question, the find bar at the first search) still lands in its place.
+// menu bar, the permission prompt, the find bar, the notice bar, the bar of
+// a page that is not responding, then the page (the error view in its place while it is shown), then the
+// transfer panel, so that neither covers the page's own notices. A part built late (the prompt at the first
+// question, the find bar at the first search) still lands in its place.
 
 #include <gtk/gtk.h>
 
@@ -13,7 +13,16 @@
 
 namespace hv::shell::gtk {
 
-enum class Place { MenuBar, PermissionPrompt, FindBar, Notice, Page, ErrorView, TransferPanel };
+enum class Place {
+  MenuBar,
+  PermissionPrompt,
+  FindBar,
+  Notice,
+  UnresponsiveBar,
+  Page,
+  ErrorView,
+  TransferPanel
+};
 
 class WindowLayout {
  public:

@@ -270,15 +270,16 @@ TEST_F(MediaPermissionTest, TheColumnHasOneOrderWhicheverPartCameFirst) {
       gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window_->gtk_window())))));
   for (GList* child = children.get(); child; child = child->next) {
     auto* widget = GTK_WIDGET(child->data);
-    parts.push_back(widget == window_->notice_bar().widget()        ? "notice"
-                    : widget == window_->error_view().widget()      ? "error view"
-                    : widget == window_->transfer_panel()->widget() ? "transfer panel"
-                    : GTK_IS_OVERLAY(widget)                        ? "page"
-                    : GTK_IS_INFO_BAR(widget)                       ? "prompt"
-                                                                    : "find bar");
+    parts.push_back(widget == window_->notice_bar().widget()         ? "notice"
+                    : widget == window_->unresponsive_bar().widget() ? "unresponsive bar"
+                    : widget == window_->error_view().widget()       ? "error view"
+                    : widget == window_->transfer_panel()->widget()  ? "transfer panel"
+                    : GTK_IS_OVERLAY(widget)                         ? "page"
+                    : GTK_IS_INFO_BAR(widget)                        ? "prompt"
+                                                                     : "find bar");
   }
-  EXPECT_EQ(parts, (std::vector<std::string>{"prompt", "find bar", "notice", "page", "error view",
-                                             "transfer panel"}));
+  EXPECT_EQ(parts, (std::vector<std::string>{"prompt", "find bar", "notice", "unresponsive bar", "page",
+                                             "error view", "transfer panel"}));
 }
 
 }  // namespace
