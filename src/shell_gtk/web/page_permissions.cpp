@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/callback_guard.h"
+#include "shell_gtk/web/security_origin.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -15,24 +16,6 @@ constexpr const char* kActivationHandler = "lumoActivation";
 // transient activation lasts five seconds, and a margin covers the time the
 // report takes to arrive.
 constexpr gint64 kActivationSpan = 10 * G_USEC_PER_SEC;
-
-struct OriginUnref {
-  void operator()(WebKitSecurityOrigin* origin) const { webkit_security_origin_unref(origin); }
-};
-using OriginPtr = std::unique_ptr<WebKitSecurityOrigin, OriginUnref>;
-
-std::string origin_text(WebKitSecurityOrigin* origin) {
-  GMallocPtr<char> text(webkit_security_origin_to_string(origin));
-  return text ? text.get() : "";
-}
-
-// The origin of the document shown.
-std::string page_origin(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  if (!uri) return "";
-  OriginPtr origin(webkit_security_origin_new_for_uri(uri));
-  return origin ? origin_text(origin.get()) : "";
-}
 
 std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return {PermissionKind::Notifications};
@@ -184,7 +167,7 @@ gboolean PagePermissions::permission_request_cb(WebKitWebView* view, WebKitPermi
 }
 
 std::string PagePermissions::asking_origin(WebKitWebView* view, const std::vector<PermissionKind>& kinds) {
-  if (!needs_activation(kinds)) return page_origin(view);
+  if (!needs_activation(kinds)) return uri_origin(webkit_web_view_get_uri(view));
   // The document the user acted in asked; when documents of more than one
   // origin had the user's input lately, which one asked cannot be told, and
   // an empty origin is denied without a prompt.

@@ -7,19 +7,9 @@
 #include "base/callback_guard.h"
 #include "base/warn.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/web/security_origin.h"
 
 namespace hv::shell::gtk {
-namespace {
-
-// "scheme://host:port" of `origin`, whose reference it takes; empty for none.
-std::string take_origin_text(WebKitSecurityOrigin* origin) {
-  if (!origin) return {};
-  GMallocPtr<char> text(webkit_security_origin_to_string(origin));
-  webkit_security_origin_unref(origin);
-  return text ? std::string(text.get()) : std::string();
-}
-
-}  // namespace
 
 SignInSites::SignInSites(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
   if (!file_) return;
@@ -56,7 +46,7 @@ StartPageSignIn::StartPageSignIn(WebKitWebView* view, std::shared_ptr<SignInSite
 StartPageSignIn::~StartPageSignIn() { g_signal_handlers_disconnect_by_data(view_, this); }
 
 void StartPageSignIn::load(const std::string& uri) {
-  start_origin_ = take_origin_text(webkit_security_origin_new_for_uri(uri.c_str()));
+  start_origin_ = uri_origin(uri.c_str());
   if (start_origin_.empty() || !sites_->contains(start_origin_)) {
     webkit_web_view_load_uri(view_, uri.c_str());
     return;
