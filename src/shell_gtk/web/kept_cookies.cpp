@@ -6,7 +6,7 @@
 #include "base/callback_guard.h"
 #include "base/warn.h"
 #include "shell_gtk/cancelled.h"
-#include "shell_gtk/web/site_session.h"
+#include "shell_gtk/web/soup_cookie.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -20,15 +20,6 @@ struct Reading {
   KeptCookies* self;
   std::function<void()> done;
 };
-
-SoupSameSitePolicy to_soup(SameSite same_site) {
-  switch (same_site) {
-    case SameSite::None: return SOUP_SAME_SITE_POLICY_NONE;
-    case SameSite::Lax: return SOUP_SAME_SITE_POLICY_LAX;
-    case SameSite::Strict: return SOUP_SAME_SITE_POLICY_STRICT;
-  }
-  return SOUP_SAME_SITE_POLICY_LAX;
-}
 
 void cookie_added_cb(GObject* source, GAsyncResult* result, gpointer) {
   guard_callback("putting back a kept cookie", [&] {
@@ -46,14 +37,8 @@ KeptCookies::KeptCookies(WebKitWebContext* context, std::shared_ptr<SessionCooki
       keeper_(std::move(keeper)),
       cancellable_(g_cancellable_new()) {
   for (const auto& kept : keeper_->restore()) {
-    // No age: a session cookie again.
-    SoupCookie* cookie =
-        soup_cookie_new(kept.name.c_str(), kept.value.c_str(), kept.domain.c_str(), kept.path.c_str(), -1);
-    soup_cookie_set_secure(cookie, kept.secure);
-    soup_cookie_set_http_only(cookie, kept.http_only);
-    soup_cookie_set_same_site_policy(cookie, to_soup(kept.same_site));
-    webkit_cookie_manager_add_cookie(manager_, cookie, cancellable_.get(), cookie_added_cb, nullptr);
-    soup_cookie_free(cookie);
+    webkit_cookie_manager_add_cookie(manager_, session_cookie_to_soup(kept).get(), cancellable_.get(),
+                                     cookie_added_cb, nullptr);
   }
   g_signal_connect(manager_, "changed", G_CALLBACK(changed_cb), this);
 }

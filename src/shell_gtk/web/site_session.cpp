@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/callback_guard.h"
+#include "shell_gtk/web/soup_cookie.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -60,32 +61,7 @@ void cookies_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
   });
 }
 
-// A policy a later libsoup may add reads as Lax, what browsers assume without one.
-SameSite from_soup(SoupSameSitePolicy policy) {
-  switch (policy) {
-    case SOUP_SAME_SITE_POLICY_NONE: return SameSite::None;
-    case SOUP_SAME_SITE_POLICY_LAX: return SameSite::Lax;
-    case SOUP_SAME_SITE_POLICY_STRICT: return SameSite::Strict;
-  }
-  return SameSite::Lax;
-}
-
 }  // namespace
-
-Cookie cookie_from_soup(SoupCookie* cookie) {
-  auto text = [](const char* value) { return std::string(value ? value : ""); };
-  GDateTime* expires = soup_cookie_get_expires(cookie);
-  return Cookie{
-      .domain = text(soup_cookie_get_domain(cookie)),
-      .path = text(soup_cookie_get_path(cookie)),
-      .name = text(soup_cookie_get_name(cookie)),
-      .value = text(soup_cookie_get_value(cookie)),
-      .secure = soup_cookie_get_secure(cookie) != FALSE,
-      .expires = expires ? g_date_time_to_unix(expires) : 0,
-      .http_only = soup_cookie_get_http_only(cookie) != FALSE,
-      .same_site = from_soup(soup_cookie_get_same_site_policy(cookie)),
-  };
-}
 
 void read_site_session(WebKitWebView* view, std::function<void(Result<SiteSession>)> done) {
   const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));

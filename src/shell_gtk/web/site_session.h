@@ -8,14 +8,10 @@
 
 #include <functional>
 
-#include "base/cookie.h"
 #include "base/result.h"
 #include "shell/window.h"
 
 namespace hv::shell::gtk {
-
-// The program's form of a cookie of the web context's store.
-Cookie cookie_from_soup(SoupCookie* cookie);
 
 // Reads `view`'s session and hands it to `done` on the main thread. Main
 // thread.
