@@ -35,12 +35,6 @@ void open_in_browser(const char* uri) {
 
 std::string without_fragment(std::string_view url) { return std::string(url.substr(0, url.find('#'))); }
 
-std::string host_name(const char* url) {
-  g_autoptr(GUri) parsed = url ? g_uri_parse(url, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
-  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
-  return host ? ascii_lower(host) : std::string();
-}
-
 bool is_attachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
   char* disposition = nullptr;
@@ -176,7 +170,8 @@ bool NavigationPolicy::is_file_link(WebKitNavigationAction* action, const std::s
   const char* page = webkit_web_view_get_uri(view_);
   // A place within the page shown already is never a file.
   if (page && without_fragment(page) == without_fragment(url)) return false;
-  if (std::ranges::find(rules_.no_download_hosts, host_name(page)) != rules_.no_download_hosts.end())
+  const auto host = page ? url_host(page) : std::nullopt;
+  if (host && std::ranges::find(rules_.no_download_hosts, *host) != rules_.no_download_hosts.end())
     return false;
   const bool command =
       (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;

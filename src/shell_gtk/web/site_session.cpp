@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/callback_guard.h"
+#include "shell/bridge_access.h"
 #include "shell_gtk/web/soup_cookie.h"
 
 namespace hv::shell::gtk {
@@ -23,6 +24,8 @@ struct Reading {
 // address, localhost) is its own site.
 std::string site_of(std::string_view host) {
   while (!host.empty() && host.front() == '.') host.remove_prefix(1);
+  // An IPv6 address as a cookie's domain has no brackets.
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::string name = ascii_lower(host);
   const char* base = soup_tld_get_base_domain(name.c_str(), nullptr);
   return base ? std::string(base) : name;
@@ -30,9 +33,8 @@ std::string site_of(std::string_view host) {
 
 std::string page_site(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
-  g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
-  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
-  return host ? site_of(host) : "";
+  const auto host = uri ? url_host(uri) : std::nullopt;
+  return host ? site_of(*host) : "";
 }
 
 // A request the site starts is a cross-site request for every other site:
