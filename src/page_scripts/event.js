@@ -98,6 +98,8 @@
   });
 
   // Keys with an editing meaning in a text field: there they are the field's.
+  // The input types that take no typing are the window's list too.
+  const untypedInputs = JSON.parse(String.raw`@typing_inputs.json@`);
   const editingKeys = new Set(['ArrowUp', 'ArrowDown', '[', ']']);
 
   function focusIsEditable() {
@@ -107,8 +109,7 @@
     }
     if (!focused) return false;
     if (focused.isContentEditable || focused instanceof HTMLTextAreaElement) return true;
-    const nonText = ['button', 'checkbox', 'color', 'file', 'hidden', 'image', 'radio', 'range', 'reset', 'submit'];
-    return focused instanceof HTMLInputElement && !nonText.includes(focused.type);
+    return focused instanceof HTMLInputElement && !untypedInputs.includes(focused.type);
   }
 
   // A key the page handled on its way down (its keydown's default action

@@ -5,6 +5,7 @@
   const element = document.activeElement;
   if (!element) return false;
   if (element.isContentEditable || ['textarea', 'iframe', 'frame'].includes(element.localName)) return true;
-  const buttons = ['button', 'checkbox', 'radio', 'submit', 'reset', 'file', 'image', 'color', 'range'];
-  return element.localName === 'input' && !buttons.includes(element.type);
+  // The input types that take no typing, as the page scripts' shortcuts know them.
+  const untyped = JSON.parse(String.raw`@typing_inputs.json@`);
+  return element.localName === 'input' && !untyped.includes(element.type);
 })()

@@ -35,6 +35,7 @@ const splices = [
   ['style.js', 'content.css'],
   ['style.js', 'top_padding.css'],
   ['event.js', 'link_rules.json'],
+  ['event.js', '../shell_gtk/window/typing_inputs.json'],
 ];
 for (const [script, spliced] of splices) {
   const text = read(path.join(sourceDir, spliced));

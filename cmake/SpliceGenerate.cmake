@@ -1,12 +1,23 @@
 # Script mode: writes OUT from TEMPLATE, replacing each "@<name>.css@" or
-# "@<name>.json@" marker with the text of that file in SOURCE_DIR. The marker
-# sits inside a String.raw template literal, so the text must not contain a
-# backquote or "${".
+# "@<name>.json@" marker with the text of the file of that name among FILES
+# (separated by "|"). The marker sits inside a String.raw template literal,
+# so the text must not contain a backquote or "${".
 file(READ "${TEMPLATE}" text)
+string(REPLACE "|" ";" files "${FILES}")
 string(REGEX MATCHALL "@[a-z_]+\\.(css|json)@" markers "${text}")
 foreach(marker IN LISTS markers)
   string(REGEX REPLACE "^@(.*)@$" "\\1" name "${marker}")
-  file(READ "${SOURCE_DIR}/${name}" spliced)
+  set(found "")
+  foreach(file IN LISTS files)
+    get_filename_component(file_name "${file}" NAME)
+    if(file_name STREQUAL name)
+      set(found "${file}")
+    endif()
+  endforeach()
+  if(found STREQUAL "")
+    message(FATAL_ERROR "${TEMPLATE} names ${name}, which is not among the files spliced into it")
+  endif()
+  file(READ "${found}" spliced)
   string(FIND "${spliced}" "`" backquote)
   string(FIND "${spliced}" "\${" substitution)
   if(NOT backquote EQUAL -1 OR NOT substitution EQUAL -1)
