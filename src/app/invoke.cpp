@@ -10,7 +10,6 @@
 #include "app/download_target.h"
 #include "app/notice.h"
 #include "app/payload.h"
-#include "base/utf8.h"
 #include "services/pending_file.h"
 
 namespace hv {
@@ -190,7 +189,7 @@ std::optional<std::string> download_file_by_binary(shell::App& app, NameMemo& na
 std::function<void(shell::App&, shell::CommandCall)> make_command_handler(Services services) {
   return [services](shell::App& app, shell::CommandCall call) {
     if (call.name != kDownloadFile && call.name != kDownloadFileByBinary) {
-      call.reply("command " + abbreviate(call.name) + " not found");
+      call.reply(shell::command_not_found(call.name));
       return;
     }
     services.tasks.spawn(

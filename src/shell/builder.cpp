@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace hv::shell {
+
+std::string command_not_found(std::string_view name) { return "command " + abbreviate(name) + " not found"; }
 
 WindowBuilder::WindowBuilder(App& app, std::string label, std::string url) : app_(app) {
   settings_.label = std::move(label);

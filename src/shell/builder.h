@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -55,6 +56,10 @@ struct CommandCall {
   // transfers, its page's cookies), whatever its role.
   std::shared_ptr<Window> window{};
 };
+
+// The reply to a call of a command nothing handles: "command NAME not found",
+// the name abbreviated, for a page may send any name.
+std::string command_not_found(std::string_view name);
 
 enum class WindowEventKind {
   CloseRequested,

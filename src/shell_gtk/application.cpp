@@ -189,7 +189,7 @@ WindowDescription Application::describe_window(WindowSettings settings,
           [this](CommandCall call) {
             if (call.name == kSetAppBadgeCommand) return launcher_.set_badge(std::move(call));
             if (parts_.command_handler) return parts_.command_handler(*this, std::move(call));
-            call.reply("command " + call.name + " not found");
+            call.reply(command_not_found(call.name));
           },
       .bridge_rules = context_.settings.remote_access,
       .untitled_name = context_.settings.product_name.value_or(context_.settings.identifier),
