@@ -1,5 +1,7 @@
 #include "tools/install_files.h"
 
+#include <glib.h>
+
 #include <utility>
 
 #include "app/main_window.h"
@@ -49,11 +51,18 @@ std::string xml_text(std::string_view text) {
   return out;
 }
 
-// The start address as the window loads it: a web address, or a page of the
-// program's own content.
-std::string start_address(const WindowConfig& window) {
-  if (window.url_type == "local") return std::string(shell::kOwnOrigin) + "/" + window.url;
-  return window.url;
+// The start address as the window loads it, resolved the way the shell
+// resolves it (as a URI reference against the program's own content origin):
+// a web address stays as it is, a relative one names a page of the program's
+// own content.
+Result<std::string> start_address(const WindowConfig& window) {
+  const std::string own = std::string(shell::kOwnOrigin) + "/";
+  g_autoptr(GError) error = nullptr;
+  g_autofree char* resolved =
+      g_uri_resolve_relative(own.c_str(), window.url.c_str(), G_URI_FLAGS_NONE, &error);
+  if (!resolved)
+    return Error{"the start address \"" + window.url + "\" cannot be resolved: " + error->message};
+  return std::string(resolved);
 }
 
 // "scheme://host[:port]" of an absolute address.
@@ -87,7 +96,9 @@ Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view 
                         .product_name = {},
                         .warnings = {}};
   checked.product_name = *checked.settings.product_name;
-  const auto address = start_address(checked.config.windows.front());
+  const auto resolved = start_address(checked.config.windows.front());
+  if (!resolved) return Error{"lumo.json: " + resolved.error().message};
+  const auto& address = *resolved;
   if (!shell::bridge_call_allowed(checked.settings.remote_access, kMainWindowLabel, origin_of(address))) {
     checked.warnings.push_back("no remoteDomainAccess rule of shell.json lets the window \"" +
                                std::string(kMainWindowLabel) + "\" use the bridge on the start address " +
@@ -117,7 +128,9 @@ std::string desktop_entry(const CheckedConfig& checked, std::string_view program
 }
 
 std::string metainfo(const CheckedConfig& checked) {
-  const auto address = start_address(checked.config.windows.front());
+  // check_config has resolved it once already.
+  const auto resolved = start_address(checked.config.windows.front());
+  const std::string address = resolved ? *resolved : std::string();
   const auto host = shell::url_host(address).value_or(checked.product_name);
   std::string homepage;
   if (checked.config.windows.front().url_type == "web") {

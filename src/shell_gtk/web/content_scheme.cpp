@@ -5,6 +5,7 @@
 
 #include "base/callback_guard.h"
 #include "base/embedded.h"
+#include "shell/bridge_access.h"
 #include "shell_gtk/gobject_ptr.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::dist)
@@ -69,9 +70,10 @@ void serve_cb(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 Result<std::string> resolve_content_address(const std::string& address) {
+  const std::string origin = std::string(kOwnOrigin) + "/";
   g_autoptr(GError) error = nullptr;
   g_autofree char* resolved =
-      g_uri_resolve_relative(kContentOrigin, address.c_str(), G_URI_FLAGS_NONE, &error);
+      g_uri_resolve_relative(origin.c_str(), address.c_str(), G_URI_FLAGS_NONE, &error);
   if (!resolved) return Error{"cannot resolve the address \"" + address + "\": " + error->message};
   return std::string(resolved);
 }

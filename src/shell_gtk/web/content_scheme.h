@@ -14,14 +14,14 @@
 namespace hv::shell::gtk {
 
 inline constexpr const char* kContentScheme = "lumo";
-inline constexpr const char* kContentOrigin = "lumo://localhost/";
 
 // Serves the content origin in every web view of `context`.
 void register_content_scheme(WebKitWebContext* context);
 
-// A window's start address resolved against the content origin by URI
-// reference resolution: absolute addresses stay as they are, relative ones
-// name the program's own files.
+// A window's start address resolved against the content origin (the shell's
+// kOwnOrigin) by URI reference resolution: absolute addresses stay as they
+// are, relative ones name the program's own files. The build step that
+// writes the desktop files resolves it the same way.
 Result<std::string> resolve_content_address(const std::string& address);
 
 // The embedded file's name for a request path ("/", "/a/b.css"), or none when

@@ -47,6 +47,8 @@ TEST(CheckConfig, WhatTheProgramWouldStopOnFailsWithWhereAndWhy) {
        "^lumo\\.json: url_type \"Web\""},
       {lumo, replaced(shell, "com.lumo.3fa9c2", "harbovane"), "^shell\\.json: .*at least two elements"},
       {lumo, replaced(shell, "com.lumo.3fa9c2", "com.lumo app"), "^shell\\.json: .*the character ' '"},
+      {replaced(lumo, "http://localhost:8081/", "http://[broken/"), shell,
+       "^lumo\\.json: the start address \"http://\\[broken/\" cannot be resolved"},
   };
   for (const auto& c : cases) {
     auto checked = check_config(c.lumo, c.shell);
@@ -69,6 +71,9 @@ TEST(CheckConfig, AStartAddressNoRuleCoversIsAWarning) {
       {lumo, replaced(shell, "\"domain\": \"localhost\"", "\"domain\": \"LOCALHOST\""), false},
       {replaced(replaced(lumo, "http://localhost:8081/", "index.html"), "\"web\"", "\"local\""), shell,
        false},
+      // Resolved as the window resolves it: another host of the program's scheme.
+      {replaced(replaced(lumo, "http://localhost:8081/", "//otherhost/x"), "\"web\"", "\"local\""), shell,
+       true},
   };
   for (const auto& c : cases) {
     auto checked = check_config(c.lumo, c.shell);
