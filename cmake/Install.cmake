@@ -14,6 +14,10 @@ add_dependencies(harbovane harbovane_desktop)
 
 set(doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${HARBOVANE_PACKAGE_NAME}")
 install(TARGETS harbovane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The app maker, beside the program it copies, and the build's check of site
+# style adjustments that its --css runs.
+install(TARGETS harbovane-new-app RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/src/tools/site_styles.py" DESTINATION "${CMAKE_INSTALL_DATADIR}/harbovane")
 install(DIRECTORY "${HARBOVANE_DESKTOP_DIR}/share/" DESTINATION "${CMAKE_INSTALL_DATADIR}")
 install(FILES "${HARBOVANE_DESKTOP_DIR}/changelog.gz" DESTINATION "${doc_dir}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${doc_dir}")

@@ -51,17 +51,6 @@ Result<void> write_file(const std::filesystem::path& path, const std::string& te
   return {};
 }
 
-// RFC 2822 date of the build, or of SOURCE_DATE_EPOCH for a reproducible one.
-std::string build_date() {
-  std::time_t now = std::time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = static_cast<std::time_t>(std::atoll(epoch));
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &utc);
-  return text;
-}
-
 // CMake's quoting of a string value.
 std::string cmake_string(std::string_view text) {
   std::string out = "\"";
@@ -118,7 +107,7 @@ Result<void> write_all(std::span<char*> args) {
     return written;
   }
   if (auto written =
-          write_file(out / "changelog", debian_changelog(*checked, package, maintainer, build_date()));
+          write_file(out / "changelog", debian_changelog(*checked, package, maintainer, changelog_date()));
       !written)
     return written;
   const auto host = shell::url_host(checked->config.windows.front().url).value_or(checked->product_name);

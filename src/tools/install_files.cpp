@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 
 #include "app/main_window.h"
@@ -159,6 +161,16 @@ std::string metainfo(const CheckedConfig& checked) {
          checked.application_id + ".desktop</launchable>\n" + homepage +
          "  <content_rating type=\"oars-1.1\"/>\n"
          "</component>\n";
+}
+
+std::string changelog_date() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = static_cast<std::time_t>(std::atoll(epoch));
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &utc);
+  return text;
 }
 
 std::string debian_changelog(const CheckedConfig& checked, std::string_view package,

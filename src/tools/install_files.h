@@ -34,6 +34,9 @@ Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view 
 std::string desktop_entry(const CheckedConfig& checked, std::string_view program);
 // The AppStream metainfo of the application.
 std::string metainfo(const CheckedConfig& checked);
+// The date of a changelog entry (RFC 2822): now, or SOURCE_DATE_EPOCH for a
+// reproducible build.
+std::string changelog_date();
 // The Debian changelog of package `package`, one entry dated `date` (RFC 2822).
 std::string debian_changelog(const CheckedConfig& checked, std::string_view package,
                              std::string_view maintainer, std::string_view date);

@@ -1,37 +1,36 @@
-"""scripts/new-app: bad inputs end with a clear message and leave nothing;
-a second site's app is built with its package, installs beside harbovane and
-runs beside it with its own data folders, window class, desktop entry and
-instance.
+"""harbovane-new-app: the app of a site made from the program file, with the
+compilers, the linker and the build tools hidden, against a loopback site
+with a web app manifest; installed for a throw-away user, listed, run,
+removed; packaged for Debian; and every bad input refused with a clear
+message and nothing left, also when a signal arrives at any moment.
 
-Run through ctest (HARBOVANE_BUILD_DIR names the build folder; the new app is
-built below it so that ccache's entries serve the next run)."""
+Run through ctest (HARBOVANE_BUILD_DIR names the build folder, whose
+harbovane-new-app copies the built program beside it)."""
 
 import configparser
+import http.server
+import json
 import os
+import random
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
+import zlib
 from pathlib import Path
 
 import harness_path  # noqa: F401  (puts tests/e2e on the path)
 import harness
 
 ROOT = Path(__file__).resolve().parent.parent.parent
-NEW_APP = ROOT / "scripts" / "new-app"
-SECOND_ID = "org.example.second-site"
-SECOND_APP_ID = "org.example.second_site"
-SECOND_URL = "http://127.0.0.1:18082/"
-# The second app's own style adjustment, and a page that shows it: the page
-# reports the banner's display, and the same page of another host in a frame.
-SECOND_CSS = ".banner {\n  display: none;\n}\n"
-BANNER_PAGE = """<!doctype html><title>A page title</title><script src="/harness/report.js"></script>
-<p class="banner">get the app</p>{frame}
-<script>
-  window.addEventListener('load', () => report(`banner ${{location.host}}`,
-                                              getComputedStyle(document.querySelector('.banner')).display));
-</script>"""
+ICON = ROOT / "png" / "icon_512.png"
+# What making an app must not need: with these bound to /dev/null, any use fails.
+BUILD_TOOLS = ("cc", "c++", "gcc", "g++", "clang", "clang++", "ld", "ld.bfd", "ld.gold", "as", "cmake", "make",
+               "ninja", "cpack", "strip", "dpkg-shlibdeps")
 
 
 def build_dir():
@@ -41,191 +40,409 @@ def build_dir():
     return Path(build)
 
 
-def new_app(*args, timeout=60):
-    done = subprocess.run([str(NEW_APP), *map(str, args)], capture_output=True, text=True, timeout=timeout,
-                          env=dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="2"))
+def hidden_build_tools():
+    """A command prefix that runs what follows with the build tools hidden, in a mount namespace of its own."""
+    hidden = []
+    for name in BUILD_TOOLS:
+        path = shutil.which(name)
+        if path:
+            hidden += [path, os.path.realpath(path)]
+    binds = "; ".join(f"mount --bind /dev/null '{path}'" for path in sorted(set(hidden)))
+    return ["unshare", "--mount", "sh", "-c", f"{binds}; exec \"$@\"", "sh"]
+
+
+def new_app(tool, home, *args, timeout=60):
+    done = subprocess.run([*hidden_build_tools(), str(tool), *map(str, args)], capture_output=True, text=True,
+                          timeout=timeout, env=dict(os.environ, **home_env(home)))
     return done.returncode, done.stdout, done.stderr
+
+
+def home_env(home):
+    home = Path(home)
+    return {"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"), "XDG_DATA_HOME": str(home / ".local/share"),
+            "XDG_CACHE_HOME": str(home / ".cache"), "TMPDIR": str(home / "tmp")}
+
+
+def tree(folder):
+    """Every path below `folder`, with the desktop's own cache of entries left out."""
+    return sorted(str(path.relative_to(folder)) for path in Path(folder).rglob("*") if path.name != "mimeinfo.cache")
+
+
+def png(size, width=None):
+    """A PNG of `size` pixels (`width` wide if given) scaled from harbovane's icon."""
+    script = ("import sys, gi; gi.require_version('GdkPixbuf', '2.0'); from gi.repository import GdkPixbuf; "
+              "p = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1]).scale_simple(int(sys.argv[3]), int(sys.argv[2]), 2); "
+              "sys.stdout.buffer.write(p.save_to_bufferv('png', [], [])[1])")
+    return subprocess.run(["/usr/bin/python3", "-c", script, str(ICON), str(size), str(width or size)],
+                          capture_output=True, check=True).stdout
+
+
+def manifest(**changes):
+    document = {
+        "name": "Loopback Mail", "short_name": "Mail", "start_url": "/inbox?from=app", "scope": "/",
+        "icons": [{"src": "/icon-192.png", "sizes": "192x192", "type": "image/png"},
+                  {"src": "/icon-512.png", "sizes": "512x512", "type": "image/png"}],
+        "shortcuts": [{"name": "Write a message", "url": "/compose"}],
+        "protocol_handlers": [{"protocol": "mailto", "url": "/compose?to=%s"}],
+    }
+    document.update(changes)
+    return json.dumps(document).encode()
+
+
+PAGE = (b'<!doctype html><html><head><title>Loopback &amp; title</title>'
+        b'<link rel="manifest" href="/app.webmanifest"></head><body>a site</body></html>')
+
+
+class LoopbackSite:
+    """A site on 127.0.0.1 at a port of its own: path -> (status, headers, body)."""
+
+    def __init__(self):
+        self.pages = {}
+        self.held = threading.Event()
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = self.path.split("?")[0]
+                status, headers, body = site.pages.get(path, (404, {}, b"not here"))
+                if callable(body):
+                    body = body()
+                self.send_response(status)
+                for key, value in headers.items():
+                    self.send_header(key, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                try:
+                    self.wfile.write(body)
+                except OSError:
+                    pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def serve(self, path, body, status=200, content_type="text/html", headers=None):
+        self.pages[path] = (status, {"Content-Type": content_type, **(headers or {})}, body)
+
+    def serve_app(self, **changes):
+        self.serve("/", PAGE)
+        self.serve("/app.webmanifest", manifest(**changes), content_type="application/manifest+json")
+        self.serve("/icon-192.png", png(192), content_type="image/png")
+        self.serve("/icon-512.png", png(512), content_type="image/png")
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def closed_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 class BadInputTest(unittest.TestCase):
     def setUp(self):
+        self.tool = build_dir() / "harbovane-new-app"
         self.work = Path(tempfile.mkdtemp(prefix="harbovane-new-app-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+        self.home = self.work / "home"
+        (self.home / "tmp").mkdir(parents=True)
+        self.site = LoopbackSite()
+        self.addCleanup(self.site.close)
 
     def test_bad_inputs_fail_with_a_clear_message_and_leave_nothing(self):
-        (self.work / "not-a-png.png").write_text("plain text")
-        (self.work / "a-file").write_text("")
-        wide = self.work / "wide.png"
-        shutil.copyfile(ROOT / "png" / "icon_512.png", wide)
-        with open(wide, "r+b") as image:  # the header's width: 1024 by 512
-            image.seek(16)
-            image.write((1024).to_bytes(4, "big"))
-        huge = self.work / "huge.png"  # the header's size: 20000 by 20000
-        shutil.copyfile(ROOT / "png" / "icon_512.png", huge)
-        with open(huge, "r+b") as image:
-            image.seek(16)
-            image.write((20000).to_bytes(4, "big") * 2)
-        damaged = self.work / "damaged.png"  # a byte of the pixels changed
-        icon = bytearray((ROOT / "png" / "icon_512.png").read_bytes())
+        files = self.work / "files"
+        files.mkdir()
+        (files / "not-an-image.png").write_text("plain text")
+        (files / "a-file").write_text("")
+        huge = files / "huge.png"  # the header's size: 20000 by 20000
+        data = bytearray(ICON.read_bytes())
+        data[16:24] = (20000).to_bytes(4, "big") * 2
+        data[29:33] = zlib.crc32(bytes(data[12:29])).to_bytes(4, "big")
+        huge.write_bytes(bytes(data))
+        damaged = files / "damaged.png"  # a byte of the pixels changed
+        icon = bytearray(ICON.read_bytes())
         icon[icon.find(b"IDAT") + 100] ^= 0xFF
         damaged.write_bytes(bytes(icon))
-        cut = self.work / "cut.png"
-        cut.write_bytes(bytes(icon[:len(icon) // 2]))
         stylesheets = {"unclosed.css": ".banner { display: none;\n", "no-colon.css": ".banner {\n  display none;\n}\n",
                        "stray-comma.css": ".a,\n.b, {\n  color: red;\n}\n", "latin-1.css": "p::after { content: 'é' }"}
         for name, text in stylesheets.items():
-            (self.work / name).write_bytes(text.encode("latin-1"))
-        good = ["--name", "Site", "--url", "https://example.com/"]
+            (files / name).write_bytes(text.encode("latin-1"))
+
+        site = self.site
+        site.serve_app()
+        for path, target in (("/loop-a", "/loop-b"), ("/loop-b", "/loop-a")):
+            site.serve(path, b"", status=302, headers={"Location": target})
+        site.serve("/huge-page", b"<title>x</title>" + b" " * (5 * 2**20))
+        for name, text in (("not-json", b'{"name": "x",}'), ("huge", b'{"name": "' + b"x" * (2 * 2**20) + b'"}'),
+                           ("text-icon", manifest(icons=[{"src": "/text.png", "sizes": "512x512", "type": "image/png"}])),
+                           ("huge-icon", manifest(icons=[{"src": "/huge.png", "sizes": "512x512", "type": "image/png"}])),
+                           ("large-icon", manifest(icons=[{"src": "/large.png", "sizes": "512x512",
+                                                           "type": "image/png"}])),
+                           ("damaged-icon", manifest(icons=[{"src": "/damaged.png", "sizes": "512x512",
+                                                             "type": "image/png"}])),
+                           ("bad-name", manifest(name="Mail\u0007")), ("no-name", manifest(name=" ", short_name=""))):
+            page = PAGE.replace(b"/app.webmanifest", f"/{name}.webmanifest".encode())
+            site.serve(f"/{name}/", page.replace(b"<title>Loopback &amp; title</title>", b"") if name == "no-name" else page)
+            site.serve(f"/{name}.webmanifest", text, content_type="application/manifest+json")
+        site.serve("/text.png", b"plain text", content_type="image/png")
+        site.serve("/huge.png", huge.read_bytes(), content_type="image/png")
+        site.serve("/large.png", b"\x89PNG" + b"\0" * (9 * 2**20), content_type="image/png")
+        site.serve("/damaged.png", damaged.read_bytes(), content_type="image/png")
+        url = site.url
+        good = ["--url", url]
         cases = (
-            (["--name", "Site", "--url", "example.com"], '--url "example.com" has no scheme'),
-            (["--name", "Site", "--url", "https://"], '--url "https://" has no host'),
-            (["--name", "Site", "--url", "file:///etc/passwd"], 'has the scheme "file"'),
-            (["--name", "Site", "--url", "http://example.com:99999/"], "has a bad port"),
+            (["--url", "example.com"], '--url "example.com" has no scheme'),
+            (["--url", "https://"], '--url "https://" has no host'),
+            (["--url", "file:///etc/passwd"], 'has the scheme "file"'),
+            (["--url", "http://example.com:99999/"], "has a bad port"),
             (good + ["--width", "-5"], "--width -5 is out of range"),
             (good + ["--height", "tall"], '--height "tall" is not a number of pixels'),
             (good + ["--width", "nan"], "--width nan is out of range"),
-            (good + ["--icon", self.work / "missing.png"], "missing.png: cannot read it: No such file"),
-            (good + ["--icon", self.work / "not-a-png.png"], "not-a-png.png is not a PNG image"),
-            (good + ["--icon", wide], "is 1024 by 512 pixels; it must be square"),
-            (good + ["--out", self.work / "a-file"], "exists and is not an empty folder"),
-            (good + ["--out", self.work / "a-file" / "app"], "is not a folder"),
-            (good + ["--out", self.work / "missing" / "app"], "does not exist"),
-            (good + ["--out", "/proc/harbovane-app"], "cannot write into /proc"),
-            (["--name", "\x07", "--url", "https://example.com/"], "--name"),
-            # Refused before anything is built: each of these once failed only
-            # after minutes, or cost gigabytes, or ended in a traceback.
+            (good + ["--width", "0.5"], "--width 0.5 is not a whole number of pixels"),
+            (["--name", "Site"], "--url is required"),
+            (good + ["--name", "\x07"], "--name"),
+            (good + ["--name", "N" * 300], "--name is 300 characters long"),
             (good + ["--id", "../x"], '--id "../x" has an empty element'),
             (good + ["--id", "com/example.x"], "has the character '/'"),
             (good + ["--id", "example"], "needs at least two elements"),
-            (["--name", "N" * 300, "--url", "https://example.com/"], "--name is 300 characters long"),
-            (good + ["--icon", huge], "is 20000 by 20000 pixels; give at most 1024 by 1024"),
-            (good + ["--icon", damaged], "is a damaged PNG image: it has a damaged IDAT chunk"),
-            (good + ["--icon", cut], "is a damaged PNG image"),
-            (good + ["--width", "0.5"], "--width 0.5 is not a whole number of pixels"),
-            (["--name", "Site"], "the following arguments are required: --url"),
-            (good + ["--css", self.work / "missing.css"], "missing.css: cannot read it: No such file"),
-            (good + ["--css", self.work / "unclosed.css"], "unclosed.css does not parse: line 1, column 9: the '{' "
-                                                           "opened here is not closed"),
-            (good + ["--css", self.work / "no-colon.css"], "no-colon.css does not parse: line 2, column 3: 'display' "
-                                                           "where a declaration such as 'color: red' belongs"),
-            (good + ["--css", self.work / "stray-comma.css"], "stray-comma.css does not parse: line 1, column 1: a "
-                                                              "rule with an empty selector"),
-            (good + ["--css", self.work / "latin-1.css"], "latin-1.css is not UTF-8 text"),
+            (good + ["--bogus"], 'unknown argument "--bogus"'),
+            (good + ["--out", files], "--out goes with --deb"),
+            (good + ["--deb", "--out", files / "a-file"], "a-file is not a folder"),
+            (good + ["--deb", "--out", "/proc/harbovane-app"], "cannot"),
+            (good + ["--icon", files / "missing.png"], "missing.png: cannot read it: No such file"),
+            (good + ["--icon", files / "not-an-image.png"], "not-an-image.png is not an image"),
+            (good + ["--icon", huge], "is 20000 by 20000 pixels; give at most 4096 by 4096"),
+            (good + ["--icon", damaged], "damaged.png is a damaged image"),
+            (good + ["--css", files / "missing.css"], "missing.css: cannot read it: No such file"),
+            (good + ["--css", files / "unclosed.css"], "unclosed.css does not parse: line 1, column 9: the '{' "
+                                                       "opened here is not closed"),
+            (good + ["--css", files / "no-colon.css"], "no-colon.css does not parse: line 2, column 3: 'display' "
+                                                       "where a declaration such as 'color: red' belongs"),
+            (good + ["--css", files / "stray-comma.css"], "stray-comma.css does not parse: line 1, column 1: a "
+                                                          "rule with an empty selector"),
+            (good + ["--css", files / "latin-1.css"], "latin-1.css is not UTF-8 text"),
+            (["--url", f"http://127.0.0.1:{closed_port()}/"], "does not answer"),
+            (["--url", url + "missing"], "answers with the error 404"),
+            (["--url", url + "loop-a"], "redirects more than 10 times"),
+            (["--url", url + "huge-page"], "sends more than 4 MiB"),
+            (["--url", url + "not-json/"], "not-json.webmanifest is not JSON: "),
+            (["--url", url + "huge/"], "huge.webmanifest sends more than 1 MiB"),
+            (["--url", url + "text-icon/"], "text.png is not an image"),
+            (["--url", url + "huge-icon/"], "huge.png is 20000 by 20000 pixels"),
+            (["--url", url + "large-icon/"], "large.png sends more than 8 MiB"),
+            (["--url", url + "damaged-icon/"], "damaged.png is a damaged image"),
+            (["--url", url + "bad-name/"], "the site's name"),
+            (["--url", url + "no-name/", "--id", "org.example.x"], "the site's name"),
+            (["--remove", "org.example.none"], "no app org.example.none is installed for you"),
         )
-        before = sorted(self.work.iterdir())
+        before = tree(self.work)
         for args, message in cases:
             with self.subTest(args=args):
-                status, stdout, stderr = new_app(*args, "--out", self.work / "app") if "--out" not in args \
-                    else new_app(*args)
+                status, _, stderr = new_app(self.tool, self.home, *args)
                 self.assertNotEqual(status, 0)
                 self.assertIn(message, stderr)
-                self.assertEqual(sorted(self.work.iterdir()), before)
+                self.assertEqual(tree(self.work), before)
 
+        # An app of an identifier already installed is refused unless --replace.
+        status, _, stderr = new_app(self.tool, self.home, "--url", url, "--name", "Once")
+        self.assertEqual(status, 0, stderr)
+        installed = tree(self.work)
+        status, _, stderr = new_app(self.tool, self.home, "--url", url, "--name", "Once", "--icon", ICON)
+        self.assertEqual(status, 1)
+        self.assertIn("is already installed for you; give --replace", stderr)
+        self.assertEqual(tree(self.work), installed)
+        status, _, stderr = new_app(self.tool, self.home, "--url", url, "--name", "Once", "--replace")
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(tree(self.work), installed)
 
-    def test_a_signal_while_building_leaves_nothing(self):
-        for number in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=number):
-                run = subprocess.Popen([str(NEW_APP), "--name", "Site", "--url", "https://example.com/", "--out",
-                                        self.work / "app"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                       text=True)
-                # The staging folder is there once the build has begun.
-                harness.wait_until(lambda: any(self.work.iterdir()), message="the build to begin")
+    def test_a_signal_at_any_moment_leaves_nothing(self):
+        # Every step gets its chance: the style check, the fetches (the icon
+        # comes late), the staging folder, the install.
+        self.site.serve_app()
+        slow_icon = png(512)
+        self.site.serve("/icon-512.png", lambda: time.sleep(0.05) or slow_icon, content_type="image/png")
+        css = self.work / "site.css"
+        css.write_text(".banner { display: none; }\n")
+        moments = random.Random(31)
+        for run_number, number in enumerate((signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT) * 5):
+            home = self.work / f"home-{run_number}"
+            (home / "tmp").mkdir(parents=True)
+            with self.subTest(signal=number, run=run_number):
+                run = subprocess.Popen([*hidden_build_tools(), str(self.tool), "--url", self.site.url, "--css", css],
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                       env=dict(os.environ, **home_env(home)))
+                time.sleep(moments.uniform(0.0, 0.3))
                 run.send_signal(number)
-                self.assertEqual(run.wait(timeout=harness.DEFAULT_TIMEOUT), 128 + number)
-                self.assertEqual(list(self.work.iterdir()), [])
+                status = run.wait(timeout=harness.DEFAULT_TIMEOUT)
+                if status == 0:  # done before the signal came: then whole
+                    self.assertEqual(len(list((home / ".local/share/applications").glob("*.desktop"))), 1)
+                    self.assertEqual(len(list((home / ".local/share/harbovane/apps").glob("*/*"))), 1)
+                else:
+                    # Ended by the signal itself when it came before the tool held
+                    # signals, at its very start.
+                    self.assertIn(status, (128 + number, -number), run.stderr.read())
+                    self.assertEqual(tree(home), ["tmp"])
+                run.stdout.close()
+                run.stderr.close()
 
 
-class SecondAppTest(harness.E2ETestCase):
-    site_root = harness.FIXTURES / "basic"
+def desktop_entry(path):
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(path)
+    return entry
+
+
+INBOX = b"""<!doctype html><title>Inbox</title><script src="/harness/report.js"></script>
+<script>report('opened ' + location.pathname + location.search, document.cookie);</script>"""
+
+
+class AppTest(harness.E2ETestCase):
+    """Made for a throw-away user from the site's manifest, with no build tools; run from its entry."""
 
     def setUp(self):
         super().setUp()
-        self.work = Path(tempfile.mkdtemp(prefix="new-app-", dir=build_dir()))
-        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
-        self.bus = harness.SessionBus()
-        self.addCleanup(self.bus.close)
+        self.tool = build_dir() / "harbovane-new-app"
+        self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"}, PAGE))
+        self.site.route("/app.webmanifest", lambda handler: (200, {"Content-Type": "application/manifest+json"},
+                                                             manifest()))
+        icons = {size: png(size) for size in (192, 512)}
+        for size, data in icons.items():
+            self.site.route(f"/icon-{size}.png", lambda handler, data=data: (200, {"Content-Type": "image/png"}, data))
+        # The first visit of each app gets a cookie of its own.
+        self.accounts = iter(("first", "second", "third"))
+        self.site.route("/inbox", lambda handler: (
+            200, {"Content-Type": "text/html",
+                  **({} if "account=" in (handler.headers.get("Cookie") or "") else
+                     {"Set-Cookie": f"account={next(self.accounts)}; Max-Age=3600; Path=/"})}, INBOX))
 
-    def env(self):
-        return {"DBUS_SESSION_BUS_ADDRESS": self.bus.address}
-
-    def desktop_entry(self, path):
-        entry = configparser.ConfigParser(interpolation=None)
-        entry.optionxform = str
-        entry.read(path)
-        return entry["Desktop Entry"]
-
-    def window_class(self, window):
-        return self.display.run("xprop", "-id", window, "WM_CLASS")
-
-    def test_second_app_is_built_and_lives_beside_harbovane(self):
-        out = self.work / "second"
-        # An identifier no application id can be made of is refused before anything is built, with nothing left.
-        status, _, stderr = new_app("--name", "Second Site", "--url", SECOND_URL, "--id", "org.example.second site",
-                                    "--out", out, timeout=3600)
-        self.assertEqual(status, 1, stderr)
-        self.assertIn("--id \"org.example.second site\" has the character ' '", stderr)
-        self.assertEqual(list(self.work.iterdir()), [])
-
-        css = self.work / "second.css"
-        css.write_text(SECOND_CSS)
-        status, stdout, stderr = new_app("--name", "Second Site", "--url", SECOND_URL, "--id", SECOND_ID,
-                                         "--width", "800", "--height", "600", "--css", css, "--out", out, timeout=3600)
+    def make(self, *args):
+        status, stdout, stderr = new_app(self.tool, self.home.path, "--url", harness.SITE_URL, *args)
         self.assertEqual(status, 0, stderr)
-        css.unlink()
-        deb = out / "second-site_1.0.0_amd64.deb"
-        self.assertEqual(sorted(path.name for path in out.iterdir()), sorted(["config", deb.name, "second-site"]))
-        self.assertEqual((out / "config" / "site.css").read_text(), SECOND_CSS)
-        self.assertIn(str(deb), stdout)
-        self.assertEqual(list(self.work.iterdir()), [out])
+        return stdout
 
-        # Installed side by side: no file of one package is a file of the other.
-        root = self.work / "root"
-        subprocess.run(["dpkg", "-x", deb, root], check=True, timeout=120)
-        second_files = {path for path in root.rglob("*") if path.is_file()}
-        subprocess.run(["cmake", "--install", build_dir(), "--prefix", root / "usr"], check=True,
-                       capture_output=True, timeout=120)
-        all_files = {path for path in root.rglob("*") if path.is_file()}
-        harbovane_files = all_files - second_files
-        self.assertTrue(harbovane_files)
-        self.assertEqual(len(all_files), len(second_files) + len(harbovane_files))
-        applications = root / "usr" / "share" / "applications"
-        second_entry = self.desktop_entry(applications / f"{SECOND_APP_ID}.desktop")
-        harbovane_entry = self.desktop_entry(applications / "com.lumo._3fa9c2.desktop")
-        self.assertEqual(second_entry["StartupWMClass"], SECOND_APP_ID)
-        self.assertNotEqual(second_entry["StartupWMClass"], harbovane_entry["StartupWMClass"])
-        self.assertEqual(second_entry["Name"], "Second Site")
-        self.assertTrue((root / "usr" / "share" / "icons" / "hicolor" / "48x48" / "apps" /
-                         f"{SECOND_APP_ID}.png").is_file())
+    def entries(self):
+        return sorted((self.home.data / "applications").glob("*.desktop"))
 
-        # Both run on one session bus and one home: two instances, two windows, separate data.
-        # The second app's page has its adjustment; the same page of another host, in a frame, has not.
-        frame = '<iframe src="http://localhost:18081/banner.html"></iframe>'
-        self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"},
-                                              BANNER_PAGE.format(frame=frame).encode()))
-        self.site.route("/banner.html", lambda handler: (200, {"Content-Type": "text/html"},
-                                                         BANNER_PAGE.format(frame="").encode()))
-        harbovane = self.start_program(env=self.env())
-        harbovane_window = harbovane.wait_window()
-        second_path = str(root / "usr" / "bin" / "second-site")
-        second = harness.Program(self.display, second_path, self.program_env(self.env()), self.home.path)
-        self._programs.append(second)
-        second_window = second.wait_window()
-        self.assertIn(f'"{SECOND_APP_ID}"', self.window_class(second_window))
-        self.assertIn('"com.lumo._3fa9c2"', self.window_class(harbovane_window))
-        harness.wait_until(lambda: self.x.name(second_window) == "A page title", message="the second app's page")
-        self.assertEqual(self.site.wait_report("banner 127.0.0.1:18082"), "none")
-        self.assertEqual(self.site.wait_report("banner localhost:18081"), "block")
-        for folder in (self.home.config / "Second Site", self.home.config / "harbovane",
-                       self.home.data / SECOND_ID, self.home.data / "com.lumo.3fa9c2"):
-            harness.wait_until(folder.is_dir, message=f"the folder {folder}")
+    def start_from_entry(self, path, home=None):
+        command = desktop_entry(path)["Desktop Entry"]["Exec"].split()
+        program = harness.Program(self.display, command[0], harness.program_env(self.display, home or self.home),
+                                  (home or self.home).path)
+        self._programs.append(program)
+        return program
 
-        # A second launch of the second app goes to its own first instance only.
-        again = harness.Program(self.display, second_path, self.program_env(self.env()), self.home.path)
-        self._programs.append(again)
-        self.assertEqual(again.wait_exit(), 0, again.stderr())
-        self.assertTrue(harbovane.running() and second.running())
+    def test_an_app_from_the_manifest_runs_beside_another_account_and_goes_without_a_trace(self):
+        before = tree(self.home.path)
+        self.make()
+        [entry_path] = self.entries()
+        validated = subprocess.run(["desktop-file-validate", entry_path], capture_output=True, text=True)
+        self.assertEqual(validated.returncode, 0, validated.stdout + validated.stderr)
+        entry = desktop_entry(entry_path)["Desktop Entry"]
+        self.assertEqual(entry["Name"], "Loopback Mail")
+        app_id = entry["Icon"]
+        self.assertEqual(entry_path.name, f"{app_id}.desktop")
+        self.assertEqual(entry["StartupWMClass"], app_id)
+        # The manifest's best icon is the app's: its 512-pixel one, not the 192.
+        requested = [path for _, path, _ in self.site.requests]
+        self.assertIn("/icon-512.png", requested)
+        self.assertNotIn("/icon-192.png", requested)
+        for size in (16, 48, 256, 512):
+            icon = self.home.data / "icons" / "hicolor" / f"{size}x{size}" / "apps" / f"{app_id}.png"
+            self.assertEqual(harness_png_size(icon), (size, size))
+        metainfo = self.home.data / "metainfo" / f"{app_id}.metainfo.xml"
+        checked = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo],
+                                 capture_output=True, text=True)
+        self.assertNotIn("E:", checked.stdout)
+        listed = subprocess.run([str(self.tool), "--list"], capture_output=True, text=True, check=True,
+                                env=dict(os.environ, **home_env(self.home.path))).stdout
+        self.assertIn(f"{app_id}\tLoopback Mail\t{harness.SITE_URL}inbox?from=app", listed)
+
+        # Started from its entry it opens the manifest's start address, with the site's cookie its own.
+        first = self.start_from_entry(entry_path)
+        first.wait_window()
+        self.assertEqual(self.site.wait_report("opened /inbox?from=app"), "account=first")
+
+        # A second account: another name, so another app, beside the first with cookies of its own.
+        self.site.clear()
+        self.make("--name", "Work Mail")
+        [second_path] = [path for path in self.entries() if path != entry_path]
+        self.assertNotEqual(second_path.name, entry_path.name)
+        second = self.start_from_entry(second_path)
+        second.wait_window()
+        self.assertEqual(self.site.wait_report("opened /inbox?from=app"), "account=second")
+        cookies = [headers.get("Cookie") for _, path, headers in self.site.requests if path.startswith("/inbox")]
+        self.assertEqual(cookies, [None])
+        self.assertTrue(first.running() and second.running())
         self.assertEqual(second.stop(), 0)
-        self.assertEqual(harbovane.stop(), 0)
+        self.assertEqual(first.stop(), 0)
+
+        # The program file alone, in another folder with a fresh home, is the app.
+        alone = harness.Home()
+        self.addCleanup(alone.remove)
+        copy = alone.path / "copy" / "mail"
+        copy.parent.mkdir()
+        shutil.copy2(Path(entry["Exec"].split()[0]), copy)
+        self.site.clear()
+        moved = harness.Program(self.display, str(copy), harness.program_env(self.display, alone), alone.path)
+        self._programs.append(moved)
+        moved.wait_window()
+        self.assertEqual(self.site.wait_report("opened /inbox?from=app"), "account=third")
+        self.assertEqual(moved.stop(), 0)
+
+        # Removed with its data, nothing of either app is left.
+        for path in (entry_path, second_path):
+            removed = subprocess.run([str(self.tool), "--remove", path.name, "--purge"], capture_output=True,
+                                     text=True, env=dict(os.environ, **home_env(self.home.path)))
+            self.assertEqual(removed.returncode, 0, removed.stderr)
+        # What is left is the desktop's own (dconf's and Mesa's caches, the spell
+        # checker's word lists) and the test's logs of the runs.
+        after = [path for path in tree(self.home.path) if (self.home.path / path).is_file() and not path.startswith(
+                 (".cache/dconf/", ".cache/mesa_shader_cache", ".config/enchant/", "stdout-", "stderr-"))]
+        self.assertEqual(after, [path for path in before if (self.home.path / path).is_file()])
+
+
+def harness_png_size(path):
+    data = Path(path).read_bytes()
+    return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+
+
+class DebianPackageTest(unittest.TestCase):
+    """From the installed package, with no build tools: a Debian package that lintian passes."""
+
+    def test_the_installed_tool_makes_a_package_lintian_passes(self):
+        work = Path(tempfile.mkdtemp(prefix="harbovane-new-app-deb-"))
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        root = work / "root"
+        subprocess.run(["cmake", "--install", build_dir(), "--prefix", root / "usr", "--strip"], check=True,
+                       capture_output=True, timeout=120)
+        site = LoopbackSite()
+        self.addCleanup(site.close)
+        site.serve_app()
+        home = work / "home"
+        (home / "tmp").mkdir(parents=True)
+        out = work / "out"
+        status, stdout, stderr = new_app(root / "usr" / "bin" / "harbovane-new-app", home, "--url", site.url,
+                                         "--name", "Loopback Mail", "--deb", "--out", out)
+        self.assertEqual(status, 0, stderr)
+        [deb] = list(out.glob("*.deb"))
+        self.assertEqual(deb.name, "loopback-mail_1.0.0_amd64.deb")
+        self.assertEqual(tree(home), ["tmp"])
+        self.assertEqual(tree(out), [deb.name])
+        report = subprocess.run(["lintian", "--no-tag-display-limit", deb], capture_output=True, text=True,
+                                timeout=300)
+        errors = [line for line in report.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], report.stdout)
+        unpacked = work / "unpacked"
+        subprocess.run(["dpkg", "-x", deb, unpacked], check=True)
+        self.assertTrue((unpacked / "usr" / "bin" / "loopback-mail").is_file())
+        [entry] = list((unpacked / "usr" / "share" / "applications").glob("*.desktop"))
+        self.assertEqual(desktop_entry(entry)["Desktop Entry"]["Exec"].split()[0], "loopback-mail")
 
 
 if __name__ == "__main__":
