@@ -184,7 +184,8 @@ WindowDescription Application::describe_window(WindowSettings settings,
               [this](WindowEvent& event) {
                 if (parts_.window_event_handler) parts_.window_event_handler(event);
               },
-          .open_requested = [this](WebWindow& opener, bool blank) { return open_window(opener, blank); }},
+          .open_requested = [this](WebWindow& opener, bool blank) { return open_window(opener, blank); },
+          .find = [this](WindowId id) { return window_by_id(id); }},
       .command =
           [this](CommandCall call) {
             if (call.name == kSetAppBadgeCommand) return launcher_.set_badge(std::move(call));
@@ -222,6 +223,17 @@ WebKitWebView* Application::open_window(WebWindow& opener, bool blank) {
   std::lock_guard lock(mutex_);
   opened_windows_.push_back(window);
   return window->web_view();
+}
+
+std::shared_ptr<WebWindow> Application::window_by_id(WindowId id) {
+  std::lock_guard lock(mutex_);
+  auto is = [id](const std::shared_ptr<WebWindow>& window) { return window->id() == id; };
+  if (auto opened = std::ranges::find_if(opened_windows_, is); opened != opened_windows_.end())
+    return *opened;
+  for (auto& [label, window] : windows_) {
+    if (is(window)) return window;
+  }
+  return nullptr;
 }
 
 std::shared_ptr<Window> Application::window_of(WebKitWebView* view) {

@@ -57,6 +57,7 @@ class Application : public App {
   WindowDescription describe_window(WindowSettings settings, std::variant<std::string, OpenedWindow> content);
   // A window for the page of `opener`, which asked for one; its view, for WebKit to fill.
   WebKitWebView* open_window(WebWindow& opener, bool blank);
+  std::shared_ptr<WebWindow> window_by_id(WindowId id);
   // The window that answers for the page in `view`, or null.
   std::shared_ptr<Window> window_of(WebKitWebView* view);
   GtkWindow* first_window();

@@ -129,19 +129,46 @@ WebWindow::~WebWindow() {
 void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
                                     std::vector<RemoteAccessRule> rules) {
   // The bridge belongs to this window and is dropped before its web view, so
-  // its handlers may refer to the window directly. A call carries the window
-  // it came from, which answers it.
-  auto from_here = [this, command = std::move(command)](CommandCall call) {
-    call.window = shared_from_this();
-    command(std::move(call));
+  // its handlers may refer to the window directly. Each operation acts in
+  // the window of the calling document, and a call carries it: it answers.
+  auto gone_caller = Error{"the window of the calling document is gone"};
+  BridgeHandlers handlers{
+      .command =
+          [this, command = std::move(command)](std::optional<WindowId> from, CommandCall call) {
+            call.window = caller(from);
+            if (!call.window) return call.reply("the window of the calling document is gone");
+            command(std::move(call));
+          },
+      .start_dragging =
+          [this, gone_caller](std::optional<WindowId> from) {
+            auto window = caller(from);
+            return window ? window->start_dragging() : gone_caller;
+          },
+      .is_fullscreen = [this, gone_caller](std::optional<WindowId> from) -> Result<bool> {
+        auto window = caller(from);
+        if (!window) return gone_caller;
+        return window->is_fullscreen();
+      },
+      .set_fullscreen =
+          [this, gone_caller](std::optional<WindowId> from, bool on) {
+            auto window = caller(from);
+            return window ? window->set_fullscreen(on) : gone_caller;
+          },
   };
   bridge_ = std::make_unique<PageBridge>(content_manager_.get(), settings_.label, std::move(rules),
-                                         BridgeHandlers{
-                                             .command = std::move(from_here),
-                                             .start_dragging = [this] { return start_dragging(); },
-                                             .is_fullscreen = [this] { return is_fullscreen(); },
-                                             .set_fullscreen = [this](bool on) { return set_fullscreen(on); },
-                                         });
+                                         std::move(handlers));
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(bridge_commit_cb), this);
+}
+
+std::shared_ptr<WebWindow> WebWindow::caller(std::optional<WindowId> from) {
+  if (!from || *from == id_) return shared_from_this();
+  return handlers_.find ? handlers_.find(*from) : nullptr;
+}
+
+void WebWindow::bridge_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  guard_callback("telling a document its window", [&] {
+    if (event == WEBKIT_LOAD_COMMITTED) PageBridge::tell_window(view, static_cast<WebWindow*>(self)->id_);
+  });
 }
 
 void WebWindow::install_permissions(WindowPermissions permissions) {

@@ -61,6 +61,9 @@ struct WindowHandlers {
   // The page asked for a new window, on the user's action; `blank` when it gave
   // no address. Returns the new window's view, or null to refuse.
   std::function<WebKitWebView*(WebWindow& opener, bool blank)> open_requested{};
+  // The live window with this identity, or null: the one whose document
+  // called the bridge.
+  std::function<std::shared_ptr<WebWindow>(WindowId)> find{};
 };
 
 // A window that a page of another window opened (window.open, a link to a
@@ -190,9 +193,13 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static void ready_to_show_cb(WebKitWebView* view, gpointer self);
   static void page_closed_cb(WebKitWebView* view, gpointer self);
   static void first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void bridge_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   // Carries out a native menu role that acts on the page or the window.
   void perform(NativeRole role);
+  // The window of a bridge call's document: `from`, or this one when the
+  // document could not tell; null when that window is gone.
+  std::shared_ptr<WebWindow> caller(std::optional<WindowId> from);
   // Moves the window with the pointer, from the button press the web view
   // received; refused unless that button is still held.
   Result<void> start_dragging();

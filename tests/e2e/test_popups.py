@@ -10,6 +10,16 @@ from test_window_state import decode
 PROVIDER = f"http://127.0.0.1:{harness.SECOND_PORT}"
 MAIN_SIZE = (1200, 780)
 FILE_BYTES = b"the real file\n"
+PRIVATE_BYTES = b"the attachment behind the sign-in\n"
+STARTED = "Start downloading~"
+SAVED = "Download successful, saved to download directory~"
+
+
+def private_file(handler):
+    """The file behind the site's sign-in, whose cookie is SameSite=Strict: without it, the sign-in page."""
+    if "strict=s3cret" in handler.headers.get("Cookie", ""):
+        return 200, {"Content-Type": "text/plain"}, PRIVATE_BYTES
+    return 200, {"Content-Type": "text/html"}, b"<!doctype html><title>Sign in</title><p>please sign in"
 
 
 def notes(handler):
@@ -25,6 +35,7 @@ class PopUpsTest(harness.E2ETestCase):
     def setUp(self):
         super().setUp()
         self.site.route("/files/notes.txt", notes)
+        self.site.route("/files/private.txt", private_file)
         self.opened_outside = self.home.use_fake_browser()
 
     def start(self):
@@ -39,8 +50,16 @@ class PopUpsTest(harness.E2ETestCase):
 
     def wait_other_window(self, program, main):
         """The X id of the program's visible window other than `main`."""
-        return harness.wait_until(lambda: next((w for w in self.windows(program) if w != main), None),
-                                  message="a second window")
+        return self.wait_new_window(program, [main])
+
+    def wait_new_window(self, program, known):
+        """The X id of the program's visible window that is none of `known`."""
+        return harness.wait_until(lambda: next((w for w in self.windows(program) if w not in known), None),
+                                  message="a new window")
+
+    def transient_for(self, window):
+        output = self.display.run("xprop", "-id", window, "WM_TRANSIENT_FOR")
+        return str(int(output.split("#")[1], 16))
 
     def wait_only(self, program, main):
         harness.wait_until(lambda: self.windows(program) == [main], message="the main window alone")
@@ -62,8 +81,7 @@ class PopUpsTest(harness.E2ETestCase):
         self.assertEqual(tuple(ready["size"]), (480, 520))
         self.assertEqual(self.x.geometry(popup)[2:], (480, 520))
         harness.wait_until(lambda: self.x.name(popup) == "Provider sign-in", message="the pop-up's title")
-        transient = self.display.run("xprop", "-id", popup, "WM_TRANSIENT_FOR")
-        self.assertEqual(int(transient.split("#")[1], 16), int(main))
+        self.assertEqual(self.transient_for(popup), main)
         (main_x, main_y), (popup_x, popup_y) = self.centre(main), self.centre(popup)
         self.assertLessEqual(abs(main_x - popup_x), 40)
         self.assertLessEqual(abs(main_y - popup_y), 40)
@@ -122,6 +140,32 @@ class PopUpsTest(harness.E2ETestCase):
         self.assertEqual(program.stop(), 0)
         self.assertEqual(len(self.outside()), 2)
         self.assertFalse([path for method, path, headers in self.site.requests if "auto" in path])
+
+    def test_a_window_the_site_opened_answers_for_itself(self):
+        # A compose window of the site; then the main window goes to another host.
+        program, main, loaded = self.start()
+        self.x.click(main, *loaded["buttons"]["compose"])
+        compose = self.wait_other_window(program, main)
+        buttons = self.site.wait_report("compose")["buttons"]
+        self.x.click(compose, *buttons["away"])
+        self.assertEqual(self.site.wait_report("page?away")["host"], f"127.0.0.1:{harness.SECOND_PORT}")
+
+        # Its download goes with its own page's cookies, and it shows the notices itself.
+        self.x.click(compose, *buttons["attachment"])
+        self.assertEqual(self.site.wait_report("compose-reply"), None)
+        import time; time.sleep(3); print(program.stderr())
+        self.assertEqual((self.site.wait_report("compose-toast-1"), self.site.wait_report("compose-toast-2")),
+                         (STARTED, SAVED))
+        self.assertEqual((self.home.downloads / "private.txt").read_bytes(), PRIVATE_BYTES)
+
+        # A window it opens belongs to it: transient for it, not for the main window.
+        self.x.click(compose, *buttons["another"])
+        third = self.wait_new_window(program, [main, compose])
+        self.assertEqual(self.site.wait_report("page?from-compose")["host"], f"localhost:{harness.SITE_PORT}")
+        self.assertEqual(self.transient_for(third), compose)
+        self.assertEqual(self.transient_for(compose), main)
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual(sorted(path.name for path in self.home.downloads.iterdir()), ["private.txt"])
 
     def test_quitting_with_a_pop_up_open_saves_the_main_window_only(self):
         program, main, loaded = self.start()

@@ -1,6 +1,9 @@
 #include "shell_gtk/web/bridge.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -71,6 +74,17 @@ std::string string_property(JSCValue* object, const char* name) {
   return text;
 }
 
+// The window the relay says the document is in; none when it cannot know.
+std::optional<WindowId> window_property(JSCValue* object) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, "window"));
+  if (!value || !jsc_value_is_number(value.get())) return std::nullopt;
+  const double number = jsc_value_to_double(value.get());
+  if (!(number >= 1 && number <= 9007199254740991.0) ||
+      number != static_cast<double>(static_cast<std::uint64_t>(number)))
+    return std::nullopt;
+  return WindowId{static_cast<std::uint64_t>(number)};
+}
+
 bool boolean_property(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   return value && jsc_value_to_boolean(value.get());
@@ -116,6 +130,12 @@ PageBridge::~PageBridge() {
   webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, kHandlerName, kWorldName);
 }
 
+void PageBridge::tell_window(WebKitWebView* view, WindowId id) {
+  const auto told = "harbovaneWindowId = " + std::to_string(static_cast<std::uint64_t>(id)) + ";";
+  webkit_web_view_evaluate_javascript(view, told.c_str(), static_cast<gssize>(told.size()), kWorldName,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self) {
   guard_callback("a bridge message", [&] { static_cast<PageBridge*>(self)->handle(message, reply); });
@@ -140,24 +160,26 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
     return;
   }
 
+  const auto from = window_property(message);
   const auto operation = string_property(message, "operation");
   if (operation == "invoke") {
-    handlers_.command(CommandCall{
-        .name = string_property(message, "cmd"),
-        .args = string_property(message, "args"),
-        .reply =
-            [reply](std::optional<std::string> error) {
-              post_to_main(
-                  [reply, error = std::move(error)] { error ? reply->error(*error) : reply->null(); });
-            },
-    });
+    handlers_.command(from, CommandCall{
+                                .name = string_property(message, "cmd"),
+                                .args = string_property(message, "args"),
+                                .reply =
+                                    [reply](std::optional<std::string> error) {
+                                      post_to_main([reply, error = std::move(error)] {
+                                        error ? reply->error(*error) : reply->null();
+                                      });
+                                    },
+                            });
   } else if (operation == "startDragging") {
-    reply->result(handlers_.start_dragging());
+    reply->result(handlers_.start_dragging(from));
   } else if (operation == "isFullscreen") {
-    const auto fullscreen = handlers_.is_fullscreen();
+    const auto fullscreen = handlers_.is_fullscreen(from);
     fullscreen ? reply->boolean(*fullscreen) : reply->error(fullscreen.error().message);
   } else if (operation == "setFullscreen") {
-    reply->result(handlers_.set_fullscreen(boolean_property(message, "fullscreen")));
+    reply->result(handlers_.set_fullscreen(from, boolean_property(message, "fullscreen")));
   } else if (operation == "openOutside") {
     open_outside(string_property(message, "url"), [reply](Result<void> done) { reply->result(done); });
   } else {

@@ -6,22 +6,25 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "shell/builder.h"
 #include "shell/settings.h"
+#include "shell/window.h"
 
 namespace hv::shell::gtk {
 
-// What the bridge's operations do in the window it belongs to. Called on the
-// main thread.
+// What the bridge's operations do in the window the calling document is in:
+// the one its top document was told (tell_window), or none when it cannot
+// know, which is then the bridge's own window. Called on the main thread.
 struct BridgeHandlers {
-  std::function<void(CommandCall)> command;
-  std::function<Result<void>()> start_dragging;
-  std::function<Result<bool>()> is_fullscreen;
-  std::function<Result<void>(bool)> set_fullscreen;
+  std::function<void(std::optional<WindowId> from, CommandCall)> command;
+  std::function<Result<void>(std::optional<WindowId> from)> start_dragging;
+  std::function<Result<bool>(std::optional<WindowId> from)> is_fullscreen;
+  std::function<Result<void>(std::optional<WindowId> from, bool)> set_fullscreen;
 };
 
 class PageBridge {
@@ -32,6 +35,12 @@ class PageBridge {
   PageBridge(WebKitUserContentManager* manager, std::string label, std::vector<RemoteAccessRule> rules,
              BridgeHandlers handlers);
   ~PageBridge();
+
+  // Tells the document that `view` shows that it is in the window `id`; call
+  // it as each of the view's documents is committed. A window a page opened
+  // runs the scripts of its opener's content manager and posts to its
+  // handler, so the handler itself cannot tell the windows apart.
+  static void tell_window(WebKitWebView* view, WindowId id);
 
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;

@@ -7,6 +7,28 @@
   const origin = self.origin;
   if (origin !== location.origin) return;
   const handler = webkit.messageHandlers.lumoBridge;
+  // Windows a page opened run their opener's scripts and post to its
+  // handler, so the handler alone cannot tell which window asks: the native
+  // side tells each top document the window it is in (before this script
+  // runs, or after), and requests wait for it. A frame is in its top's window
+  // when it may see its top; otherwise it goes without, and the handler's
+  // own window answers.
+  const told = new Promise((resolve) => {
+    if (window !== window.top) {
+      let top = null;
+      try {
+        top = window.top.harbovaneWindow;
+      } catch (error) {
+        // Another origin's top.
+      }
+      resolve(top || Promise.resolve(0));
+      return;
+    }
+    const early = globalThis.harbovaneWindowId;
+    Object.defineProperty(globalThis, 'harbovaneWindowId', { set: resolve, configurable: false });
+    if (early !== undefined) resolve(early);
+  });
+  Object.defineProperty(window, 'harbovaneWindow', { value: told });
   window.addEventListener('message', (event) => {
     const request = event.source === window && event.data && event.data.lumoBridgeRequest;
     if (!request || typeof request.id !== 'number') return;
@@ -27,7 +49,7 @@
       answer({ ok: false, error: String(error) });
       return;
     }
-    handler.postMessage(message).then(
+    told.then((windowId) => handler.postMessage({ ...message, window: windowId })).then(
       (value) => answer({ ok: true, value }),
       (error) => answer({ ok: false, error: error && error.message !== undefined ? error.message : String(error) }));
   }, true);

@@ -7,6 +7,7 @@
 #include <libsoup/soup.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,19 @@ class BridgeTest : public testing::Test {
       : manager_(webkit_user_content_manager_new()),
         bridge_(manager_.get(), "lumo", kRules,
                 BridgeHandlers{
-                    .command = [this](CommandCall call) { calls_.push_back(std::move(call)); },
-                    .start_dragging = [] { return Result<void>(Error{"no button is held"}); },
-                    .is_fullscreen = [this] { return Result<bool>(fullscreen_); },
+                    .command =
+                        [this](std::optional<WindowId> from, CommandCall call) {
+                          froms_.push_back(from);
+                          calls_.push_back(std::move(call));
+                        },
+                    .start_dragging =
+                        [this](std::optional<WindowId> from) {
+                          froms_.push_back(from);
+                          return Result<void>(Error{"no button is held"});
+                        },
+                    .is_fullscreen = [this](std::optional<WindowId>) { return Result<bool>(fullscreen_); },
                     .set_fullscreen =
-                        [this](bool fullscreen) {
+                        [this](std::optional<WindowId>, bool fullscreen) {
                           fullscreen_ = fullscreen;
                           return Result<void>();
                         },
@@ -92,6 +101,14 @@ class BridgeTest : public testing::Test {
         view_(WEBKIT_WEB_VIEW(
             g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                            "user-content-manager", manager_.get(), nullptr)))) {
+    // As a window does: each document is told the window it is in.
+    g_signal_connect(view_.get(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+                       auto& test = *static_cast<BridgeTest*>(self);
+                       if (event == WEBKIT_LOAD_COMMITTED && test.told_)
+                         PageBridge::tell_window(view, *test.told_);
+                     }),
+                     this);
     window_ = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
     gtk_widget_show_all(window_);
@@ -147,6 +164,8 @@ class BridgeTest : public testing::Test {
   GObjectPtr<WebKitWebContext> context_{webkit_web_context_new_ephemeral()};
   GObjectPtr<WebKitUserContentManager> manager_;
   std::vector<CommandCall> calls_;
+  std::vector<std::optional<WindowId>> froms_;  // the window each call or drag said it came from
+  std::optional<WindowId> told_ = WindowId{7};  // what each new document is told, if anything
   bool fullscreen_ = false;
   PageBridge bridge_;
   GObjectPtr<WebKitWebView> view_;
@@ -178,6 +197,36 @@ TEST_F(BridgeTest, AllowedHostGetsAFrozenBridgeWhoseInvokeReachesTheCommandHandl
   spin_until([&] { return calls_.size() == 2; });
   calls_[1].reply("command Download_File not found");
   EXPECT_EQ(run("return await window.pending"), R"("rejected: command Download_File not found")");
+}
+
+// Windows a page opened share their opener's handler: a call says which
+// window its document is in, as it was told, whichever came first, the
+// page's call or the telling; a frame of the site is in its top's window.
+TEST_F(BridgeTest, ACallSaysTheWindowItsDocumentWasToldItIsIn) {
+  server_.add("/frame", "<script>window.lumoBridge.startDragging().catch(() => {});</script>");
+  server_.add("/", "<script>window.lumoBridge.invoke('early', {});</script><iframe src='/frame'></iframe>");
+  told_.reset();
+  load(server_.url("localhost", "/"));
+  run("await new Promise((resolve) => setTimeout(resolve, 100)); return 0");
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(froms_.empty());
+
+  PageBridge::tell_window(view_.get(), WindowId{9});
+  spin_until([&] { return froms_.size() == 2; });
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].name, "early");
+  EXPECT_EQ(froms_, (std::vector<std::optional<WindowId>>{WindowId{9}, WindowId{9}}));
+
+  // Told before the page asks; page code cannot change what it was told.
+  told_ = WindowId{7};
+  server_.add("/late", "<p>site</p>");
+  load(server_.url("localhost", "/late"));
+  EXPECT_EQ(run("harbovaneWindowId = 3; window.harbovaneWindow = 3; window.lumoBridge.invoke('late', {}); "
+                "return 0"),
+            "0");
+  spin_until([&] { return calls_.size() == 2; });
+  EXPECT_EQ(calls_[1].name, "late");
+  EXPECT_EQ(froms_.back(), WindowId{7});
 }
 
 TEST_F(BridgeTest, ACallItsHandlerDropsIsStillAnswered) {
