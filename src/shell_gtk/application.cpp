@@ -72,9 +72,10 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
   if (parts_.session_cookies && !context_.ephemeral_website_data)
     kept_cookies_.emplace(web_context_.get(), parts_.session_cookies);
   if (parts_.system_tray) {
-    tray_ = std::make_unique<Tray>(session_bus(registered_.get()), context_.application_id,
-                                   context_.settings.product_name.value_or(context_.settings.identifier),
-                                   Tray::Actions{[this] { return first_window(); }, [this] { exit(); }});
+    tray_ = std::make_unique<Tray>(
+        session_bus(registered_.get()), context_.application_id,
+        context_.settings.product_name.value_or(context_.settings.identifier),
+        Tray::Actions{[this] { return first_window(); }, [this] { quit_when_pages_leave(); }});
   }
 }
 
@@ -178,7 +179,13 @@ WindowDescription Application::describe_window(WindowSettings settings,
       .content = std::move(content),
       .own_hosts = std::move(hosts),
       .handlers = {
-          .close_requested = [this, opened](WebWindow& window) { return !opened && close_requested(window); },
+          .close_requested =
+              [this, opened](WebWindow& window) {
+                if (!opened) return close_requested(window);
+                // A window the page opened closes, once its page lets it go.
+                window.close_when_page_leaves();
+                return true;
+              },
           .destroyed = [this](WebWindow& window) { window_destroyed(window); },
           .page_event =
               [this](WindowEvent& event) {
@@ -205,7 +212,7 @@ WindowDescription Application::describe_window(WindowSettings settings,
             [this](const MenuEvent& event) {
               if (parts_.menu_event_handler) parts_.menu_event_handler(event);
             },
-        .quit = [this] { exit(); },
+        .quit = [this] { quit_when_pages_leave(); },
     };
   }
   return description;
@@ -258,6 +265,31 @@ GtkWindow* Application::first_window() {
 void Application::exit() {
   // Any thread may ask; the loop is left on the main thread.
   g_idle_add(quit_cb, nullptr);
+}
+
+void Application::quit_when_pages_leave() {
+  std::vector<std::weak_ptr<WebWindow>> windows;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [label, window] : windows_) windows.push_back(window);
+    windows.insert(windows.end(), opened_windows_.begin(), opened_windows_.end());
+  }
+  ask_pages_to_leave(std::move(windows));
+}
+
+void Application::ask_pages_to_leave(std::vector<std::weak_ptr<WebWindow>> windows) {
+  // One question at a time, the last opened window first; Stay in any keeps
+  // the program running.
+  while (!windows.empty()) {
+    auto window = windows.back().lock();
+    windows.pop_back();
+    if (!window) continue;
+    window->ask_to_leave([this, windows = std::move(windows)](bool leave) mutable {
+      if (leave) ask_pages_to_leave(std::move(windows));
+    });
+    return;
+  }
+  exit();
 }
 
 gboolean Application::quit_cb(gpointer) {

@@ -64,6 +64,10 @@ class Application : public App {
   bool close_requested(WebWindow& window);
   void window_destroyed(WebWindow& window);
   void close_all_windows();
+  // Quits once every window's page lets it go (the menu's and the tray's
+  // Quit); a signal quits at once.
+  void quit_when_pages_leave();
+  void ask_pages_to_leave(std::vector<std::weak_ptr<WebWindow>> windows);
 
   ApplicationParts parts_;
   Context context_;

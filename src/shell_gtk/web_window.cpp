@@ -72,6 +72,9 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
                                  gtk_widget_hide(window_.get());
                                }};
   }
+  // A window a page opened goes when its page closes it (window.close()).
+  leave_ = std::make_unique<LeaveQuestion>(gtk_window(), view_.get(),
+                                           first_page ? std::function<void()>([this] { close(); }) : nullptr);
   navigation_policy_ = std::make_unique<NavigationPolicy>(
       view_.get(), settings_.link_rules, std::move(description.own_hosts), std::move(first_page));
   start_sign_in_ = std::make_unique<StartPageSignIn>(view_.get(), std::move(description.sign_in_sites));
@@ -290,8 +293,6 @@ void WebWindow::await_ready_to_show(OpenedWindow& from) {
   }
   g_signal_connect(view_.get(), "ready-to-show", G_CALLBACK(ready_to_show_cb), this);
   if (!from.blank) g_signal_connect(view_.get(), "load-changed", G_CALLBACK(first_commit_cb), this);
-  // The page's window.close().
-  g_signal_connect(view_.get(), "close", G_CALLBACK(page_closed_cb), this);
 }
 
 GtkWidget* WebWindow::create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
@@ -340,10 +341,6 @@ void WebWindow::show_opened() {
   gtk_widget_show(window_.get());
 }
 
-void WebWindow::page_closed_cb(WebKitWebView*, gpointer self) {
-  guard_callback("closing a window its page closed", [self] { static_cast<WebWindow*>(self)->close(); });
-}
-
 void WebWindow::close_soon() {
   post_to_main([weak = weak_from_this()] {
     if (auto window = weak.lock()) window->close();
@@ -354,11 +351,24 @@ void WebWindow::close() {
   if (window_) gtk_widget_destroy(window_.get());
 }
 
+void WebWindow::ask_to_leave(std::function<void(bool)> done) {
+  // A window already gone has no page to keep.
+  if (!leave_) return post_to_main([done = std::move(done)] { done(true); });
+  leave_->ask(std::move(done));
+}
+
+void WebWindow::close_when_page_leaves() {
+  ask_to_leave([weak = weak_from_this()](bool leave) {
+    if (auto window = weak.lock(); window && leave) window->close();
+  });
+}
+
 void WebWindow::release() {
   gone_ = true;
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
+  leave_.reset();
   navigation_policy_.reset();
   start_sign_in_.reset();
   keys_.reset();
@@ -420,6 +430,11 @@ bool WebWindow::run(WindowCommand command) {
     case WindowCommand::Print: printing_->print(); return true;
     case WindowCommand::Back: return navigate(true);
     case WindowCommand::Forward: return navigate(false);
+    case WindowCommand::Close:
+      // The main window's Ctrl+W is its menu's, if any.
+      if (!opened_) return false;
+      close_when_page_leaves();
+      return true;
   }
   return false;
 }

@@ -27,6 +27,7 @@
 #include "shell_gtk/web/sign_in_sites.h"
 #include "shell_gtk/window/error_view.h"
 #include "shell_gtk/window/find_bar.h"
+#include "shell_gtk/window/leave_question.h"
 #include "shell_gtk/window/notice_bar.h"
 #include "shell_gtk/window/page_watch.h"
 #include "shell_gtk/window/page_zoom.h"
@@ -134,6 +135,11 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
 
   // Destroys the native window (main thread); it then counts as gone.
   void close();
+  // Asks the page whether it may go (its beforeunload may ask the user);
+  // `done` runs on the main loop with the answer (window/leave_question.h).
+  void ask_to_leave(std::function<void(bool)> done);
+  // Closes the window once its page lets it go.
+  void close_when_page_leaves();
 
   // What the window was built with.
   const WindowSettings& settings() const { return settings_; }
@@ -191,7 +197,6 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static void page_title_cb(GObject* view, GParamSpec* property, gpointer self);
   static GtkWidget* create_cb(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void ready_to_show_cb(WebKitWebView* view, gpointer self);
-  static void page_closed_cb(WebKitWebView* view, gpointer self);
   static void first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void bridge_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
@@ -260,6 +265,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<WindowKeys> keys_;
   std::unique_ptr<PageZoom> zoom_;
   std::unique_ptr<PageBridge> bridge_;
+  std::unique_ptr<LeaveQuestion> leave_;
   std::unique_ptr<PagePermissions> permissions_;
   std::unique_ptr<NavigationPolicy> navigation_policy_;
   std::unique_ptr<StartPageSignIn> start_sign_in_;

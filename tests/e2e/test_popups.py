@@ -4,6 +4,8 @@ they belong, unsized windows of the site and of other hosts, a file opened in
 a new window, and pop-ups that no user action asked for. The site is on
 localhost:18081, the "identity provider" on 127.0.0.1:18082."""
 
+import time
+
 import harness
 from test_window_state import decode
 
@@ -29,7 +31,7 @@ def notes(handler):
     return 200, {"Content-Type": "text/html"}, b"<!doctype html><title>Log in</title><form>log in</form>"
 
 
-class PopUpsTest(harness.E2ETestCase):
+class PopUpsCase(harness.E2ETestCase):
     site_root = harness.FIXTURES / "popups"
 
     def setUp(self):
@@ -38,8 +40,8 @@ class PopUpsTest(harness.E2ETestCase):
         self.site.route("/files/private.txt", private_file)
         self.opened_outside = self.home.use_fake_browser()
 
-    def start(self):
-        program = self.start_program()
+    def start(self, name=None, env=None):
+        program = self.start_program(name, env)
         main = program.wait_window()
         loaded = self.site.wait_report("loaded")
         return program, main, loaded
@@ -71,6 +73,8 @@ class PopUpsTest(harness.E2ETestCase):
         x, y, width, height = self.x.geometry(window)
         return x + width // 2, y + height // 2
 
+
+class PopUpsTest(PopUpsCase):
     def test_a_sign_in_pop_up_reports_back_to_its_opener_and_closes(self):
         program, main, loaded = self.start()
         self.x.click(main, *loaded["buttons"]["signin"])
@@ -176,6 +180,72 @@ class PopUpsTest(harness.E2ETestCase):
         state = decode((self.home.config / "com.lumo.3fa9c2" / ".window-state").read_bytes())
         self.assertEqual(list(state), ["lumo"])
         self.assertEqual(state["lumo"][:2], (float(MAIN_SIZE[0]), float(MAIN_SIZE[1])))
+
+
+class LeaveQuestionTest(PopUpsCase):
+    """A window the site opened asks its page before it goes, as a browser's tab does; quitting asks every
+    page, a signal none."""
+
+    def setUp(self):
+        super().setUp()
+        self.widgets = harness.Widgets()
+        self.addCleanup(self.widgets.close)
+
+    def draft(self, program, main, loaded, number, text=None):
+        """Opens the site's draft window `number`, a mail's compose window (and types `text` into it); its
+        X id."""
+        x, y = loaded["buttons"]["draft"]
+        menu_bar = self.x.geometry(main)[3] - loaded["height"]
+        self.x.click(main, x, y + menu_bar)
+        window = self.wait_other_window(program, main)
+        self.site.wait_report(f"draft?{number}")
+        if text:
+            self.x.type(window, text)
+            self.site.wait_report(f"text?{number}={text}")
+        return window
+
+    def answer(self, program, button):
+        self.x.click_center(self.widgets.wait(program, "push button", button, sensitive=True))
+
+    def test_closing_a_window_the_site_opened_asks_its_page_first(self):
+        program, main, loaded = self.start(env=self.widgets.env())
+        # A page without a question lets its window go at once.
+        self.x.close(self.draft(program, main, loaded, 1))
+        self.wait_only(program, main)
+
+        draft = self.draft(program, main, loaded, 2, "unsaved draft")
+        self.x.close(draft)
+        self.widgets.wait(program, "push button", "Leave")
+        time.sleep(3)  # what the issue asks: the window is still there a while later
+        self.assertIn(draft, self.windows(program))
+        self.answer(program, "Stay")
+        self.assertEqual(self.site.wait_report("stayed?2-1"), "unsaved draft")
+        self.assertIn(draft, self.windows(program))
+
+        # Ctrl+W asks the same; Leave lets the window go, and the main window stays as it was.
+        self.x.key(draft, "ctrl+w")
+        self.answer(program, "Leave")
+        self.wait_only(program, main)
+        self.assertFalse(self.x.minimized(main))
+        self.assertEqual(program.stop(), 0)
+
+    def test_quitting_asks_the_pages_with_a_question_and_a_signal_does_not(self):
+        program, main, loaded = self.start("harbovane_e2e_menu", self.widgets.env())
+        draft = self.draft(program, main, loaded, 1, "unsaved draft")
+        self.x.key(main, "ctrl+q")
+        self.answer(program, "Stay")
+        self.assertEqual(self.site.wait_report("stayed?1-1"), "unsaved draft")
+        self.assertTrue(program.running())
+        self.assertIn(draft, self.windows(program))
+        self.x.key(main, "ctrl+q")
+        self.answer(program, "Leave")
+        self.assertEqual(program.wait_exit(), 0)
+
+        self.site.clear()
+        program, main, loaded = self.start("harbovane_e2e_menu", self.widgets.env())
+        self.draft(program, main, loaded, 1, "unsaved draft")
+        self.assertEqual(program.stop(), 0)
+        self.assertNotIn("stayed?1-1", self.site.reports)
 
 
 if __name__ == "__main__":

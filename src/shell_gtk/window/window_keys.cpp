@@ -32,6 +32,7 @@ constexpr KeyBinding kKeys[] = {
     {GDK_KEY_F3, GdkModifierType{}, WindowCommand::FindNext},
     {GDK_KEY_F3, GDK_SHIFT_MASK, WindowCommand::FindPrevious},
     {GDK_KEY_p, GDK_CONTROL_MASK, WindowCommand::Print},
+    {GDK_KEY_w, GDK_CONTROL_MASK, WindowCommand::Close},
     {GDK_KEY_Left, GDK_MOD1_MASK, WindowCommand::Back},
     {GDK_KEY_Right, GDK_MOD1_MASK, WindowCommand::Forward},
 };

@@ -25,7 +25,7 @@
 
 namespace hv::shell::gtk {
 
-enum class WindowCommand { Find, FindNext, FindPrevious, Print, Back, Forward };
+enum class WindowCommand { Find, FindNext, FindPrevious, Print, Back, Forward, Close };
 
 class WindowKeys {
  public:
