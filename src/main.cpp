@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_links.h"
 #include "app/command_line.h"
 #include "app/config.h"
 #include "app/invoke.h"
@@ -22,6 +23,7 @@
 #include "app/site_permissions.h"
 #include "app/startup.h"
 #include "app/web_download.h"
+#include "base/embedded.h"
 #include "base/fatal.h"
 #include "base/warn.h"
 #include "services/http/curl_client.h"
@@ -34,6 +36,8 @@
 #include "shell/bridge_access.h"
 #include "shell/builder.h"
 #include "shell_gtk/run.h"
+
+HV_DECLARE_EMBEDDED_FILES(hv::config_files)
 
 namespace hv {
 namespace {
@@ -68,6 +72,22 @@ void present_main_window(shell::App& app) {
   }
 }
 
+// Another launch was given an address: one of the app's own (or of a scheme
+// it handles) is shown in the window, brought forward; any other goes out.
+void open_address(shell::App& app, const std::string& address, const std::vector<std::string>& own_hosts,
+                  const std::vector<SchemeHandler>& handlers) {
+  const auto routed = route_address(address, own_hosts, handlers);
+  if (routed.route == AddressRoute::Browser) {
+    if (auto handed = shell::gtk::hand_to_desktop(routed.url); !handed) warn(handed.error().message);
+    return;
+  }
+  present_main_window(app);
+  if (auto window = app.find_window(kMainWindowLabel)) {
+    if (auto loaded = window->load_url(routed.url); !loaded)
+      warn("cannot show " + routed.url + ": " + loaded.error().message);
+  }
+}
+
 // The desktop's id of the application; without a valid one the program runs
 // as before, one process per launch.
 std::string application_id(const ShellSettings& settings) {
@@ -78,13 +98,14 @@ std::string application_id(const ShellSettings& settings) {
 }
 
 // Answers --version, --help and a wrong option; returns the exit status when
-// the program ends there.
-std::optional<int> answer_command_line(std::span<char*> argv, const ShellSettings& settings) {
+// the program ends there. An address given is put in `address`.
+std::optional<int> answer_command_line(std::span<char*> argv, const ShellSettings& settings,
+                                       std::string& address) {
   std::vector<std::string_view> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   const std::string_view program = argv.empty() ? "harbovane" : std::string_view(argv.front());
   const auto command_line = parse_command_line(arguments, program.substr(program.rfind('/') + 1), settings);
   switch (command_line.action) {
-    case CommandLineAction::Run: return std::nullopt;
+    case CommandLineAction::Run: address = command_line.address; return std::nullopt;
     case CommandLineAction::PrintVersion:
     case CommandLineAction::PrintHelp: std::fputs(command_line.text.c_str(), stdout); return 0;
     case CommandLineAction::Misused: std::fputs(command_line.text.c_str(), stderr); return 2;
@@ -94,7 +115,26 @@ std::optional<int> answer_command_line(std::span<char*> argv, const ShellSetting
 
 int run_app(std::span<char*> argv) {
   auto [config, settings] = get_lumo_config();
-  if (auto status = answer_command_line(argv, settings)) return *status;
+  std::string address;
+  if (auto status = answer_command_line(argv, settings, address)) return *status;
+  auto links = parse_app_links(config_files::embedded_file("app_links.json").value_or(""));
+  if (!links) fatal("Failed to parse the app's links: " + links.error().message);
+  const auto hosts =
+      shell::own_hosts(config.windows.empty() ? "" : config.windows.front().url, settings.remote_access);
+  if (!address.empty()) {
+    // An address of the app's own shows in its window: this one's first page,
+    // or the running instance's.
+    auto routed = route_address(address, hosts, links->scheme_handlers);
+    if (routed.route == AddressRoute::Browser) {
+      if (auto handed = shell::gtk::hand_to_desktop(routed.url); !handed) {
+        std::fprintf(stderr, "%s\n", handed.error().message.c_str());
+        return 1;
+      }
+      return 0;
+    }
+    address = std::move(routed.url);
+    if (!config.windows.empty()) config.windows.front().url = address;
+  }
   const auto data_dir = get_data_dir(settings);
 
   // Before what runs downloads, so that it outlives the names they hold.
@@ -104,10 +144,7 @@ int run_app(std::span<char*> argv) {
   PageRecovery recovery;
 
   shell::ApplicationBuilder builder;
-  builder.session_cookies(std::make_shared<session_cookies::Keeper>(
-      data_dir,
-      shell::own_hosts(config.windows.empty() ? "" : config.windows.front().url, settings.remote_access),
-      warn));
+  builder.session_cookies(std::make_shared<session_cookies::Keeper>(data_dir, hosts, warn));
   if (config.menu.current()) builder.menu(build_menu()).on_menu_event(menu_event_handle);
   builder.add_on(window_state::make_window_state_add_on(window_state::kAllFlags));
   // Command tasks use the application, which ends with the event loop: the
@@ -132,10 +169,14 @@ int run_app(std::span<char*> argv) {
       })
       .on_window_event([&recovery](shell::WindowEvent& event) { on_window_event(event, recovery); })
       .on_activate(present_main_window)
+      .on_open([&hosts, handlers = links->scheme_handlers](shell::App& app, const std::string& url) {
+        open_address(app, url, hosts, handlers);
+      })
       .permissions(std::make_shared<SitePermissions>(settings.remote_access,
                                                      site_permissions::Store::open(data_dir, warn), warn));
   auto id = application_id(settings);
-  shell::Context context{.settings = std::move(settings), .application_id = std::move(id)};
+  shell::Context context{
+      .settings = std::move(settings), .application_id = std::move(id), .open_address = std::move(address)};
   if (auto ran = shell::gtk::run(std::move(builder).build(), std::move(context)); !ran) {
     fatal("Failed to run the application: " + ran.error().message);
   }

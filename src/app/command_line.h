@@ -1,7 +1,8 @@
 #pragma once
 
-// The few options the program takes. None changes what start-up does: they
-// only answer questions about the program and end it.
+// The few arguments the program takes: the options only answer questions
+// about the program and end it; an address is what the desktop hands the app
+// from another program (its entry's %u), shown in its window.
 
 #include <span>
 #include <string>
@@ -12,7 +13,7 @@
 namespace hv {
 
 enum class CommandLineAction {
-  Run,           // no options: start as always
+  Run,           // no options, or an address: start as always
   PrintVersion,  // --version: the text goes to standard output, status 0
   PrintHelp,     // --help: the usage to standard output, status 0
   Misused,       // anything else: the text goes to standard error, status 2
@@ -20,7 +21,8 @@ enum class CommandLineAction {
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Run;
-  std::string text;  // what to print for every action but Run
+  std::string text;     // what to print for every action but Run
+  std::string address;  // of Run: the address given, if any
 };
 
 // Reads the arguments after the program's name. `program` names the program

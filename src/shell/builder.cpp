@@ -106,6 +106,11 @@ ApplicationBuilder& ApplicationBuilder::on_activate(std::function<void(App&)> ha
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::on_open(std::function<void(App&, const std::string&)> handler) {
+  parts_.open_handler = std::move(handler);
+  return *this;
+}
+
 ApplicationBuilder& ApplicationBuilder::permissions(std::shared_ptr<PermissionHandler> handler) {
   parts_.permission_handler = std::move(handler);
   return *this;

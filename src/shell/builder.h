@@ -99,6 +99,9 @@ struct ApplicationParts {
   // The desktop asks the running program to come forward: another launch of
   // the same application. Main thread.
   std::function<void(App&)> activate_handler;
+  // Another launch hands the running program an address to show (the
+  // desktop's open, as from the desktop entry's %u). Main thread.
+  std::function<void(App&, const std::string&)> open_handler;
   std::shared_ptr<PermissionHandler> permission_handler;  // none: every request is denied
   std::shared_ptr<SessionCookieKeeper> session_cookies;   // none: session cookies end with the session
   // An icon in the desktop's tray where it has one; closing the main window
@@ -116,6 +119,9 @@ struct Context {
   // it to one instance per user session; empty: no single instance, and the
   // window class stays GTK's default.
   std::string application_id;
+  // An address this launch was given to show: sent to the running instance
+  // if there is one (its open handler gets it); empty for none.
+  std::string open_address;
 };
 
 class ApplicationBuilder {
@@ -128,6 +134,7 @@ class ApplicationBuilder {
   ApplicationBuilder& on_window_event(std::function<void(WindowEvent&)> handler);
   ApplicationBuilder& on_web_download(WebDownloadHandler handler);
   ApplicationBuilder& on_activate(std::function<void(App&)> handler);
+  ApplicationBuilder& on_open(std::function<void(App&, const std::string&)> handler);
   ApplicationBuilder& permissions(std::shared_ptr<PermissionHandler> handler);
   ApplicationBuilder& session_cookies(std::shared_ptr<SessionCookieKeeper> keeper);
   ApplicationBuilder& system_tray(bool shown);

@@ -128,6 +128,8 @@ class Window {
 
   // Loads the current page again; an error view in its place goes away.
   virtual Result<void> reload() = 0;
+  // Shows the page of `url` (an http or https address) in the window.
+  virtual Result<void> load_url(std::string url) = 0;
   // Tells the user `message` for a few seconds in a bar above the page.
   virtual Result<void> show_notice(std::string message) = 0;
   // Puts a native view with `message` and a Reload button in place of the

@@ -66,7 +66,10 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
       launcher_(session_bus(registered_.get()), context_.application_id),
       launch_token_(take_launch_token()) {
   set_default_window_icon();
-  if (registered_) g_signal_connect(registered_.get(), "activate", G_CALLBACK(activate_cb), this);
+  if (registered_) {
+    g_signal_connect(registered_.get(), "activate", G_CALLBACK(activate_cb), this);
+    g_signal_connect(registered_.get(), "open", G_CALLBACK(open_cb), this);
+  }
   if (parts_.permission_handler)
     initialize_notification_permissions(web_context_.get(), parts_.permission_handler);
   if (parts_.session_cookies && !context_.ephemeral_website_data)
@@ -89,6 +92,17 @@ void Application::activate_cb(GApplication*, gpointer self) {
     auto* application = static_cast<Application*>(self);
     if (application->running_ && application->parts_.activate_handler)
       application->parts_.activate_handler(*application);
+  });
+}
+
+void Application::open_cb(GApplication*, GFile** files, gint count, gchar*, gpointer self) {
+  guard_callback("showing an address another launch gave", [&] {
+    auto* application = static_cast<Application*>(self);
+    if (!application->running_ || !application->parts_.open_handler) return;
+    for (gint i = 0; i < count; ++i) {
+      g_autofree char* uri = g_file_get_uri(files[i]);
+      if (uri) application->parts_.open_handler(*application, uri);
+    }
   });
 }
 

@@ -50,6 +50,7 @@ class Application : public App {
  private:
   static gboolean quit_cb(gpointer);
   static void activate_cb(GApplication* registered, gpointer self);
+  static void open_cb(GApplication* registered, GFile** files, gint count, gchar* hint, gpointer self);
   // Spell checking starts once a first page has loaded or failed: its
   // dictionary would slow that page.
   static void first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

@@ -1,5 +1,6 @@
 #include "shell_gtk/run.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "shell_gtk/application.h"
+#include "shell_gtk/desktop/open_outside.h"
 #include "shell_gtk/desktop/single_instance.h"
 
 namespace hv::shell::gtk {
@@ -27,7 +29,7 @@ Result<void> run(ApplicationParts parts, Context context) {
   Instance instance;
   if (!context.application_id.empty()) {
     // Before the display opens: a second launch only has to pass the request on.
-    auto claimed = claim_instance(context.application_id, kAnswerWait);
+    auto claimed = claim_instance(context.application_id, kAnswerWait, context.open_address);
     if (!claimed) return claimed.error();
     if (claimed->forwarded) return {};
     instance = std::move(*claimed);
@@ -39,6 +41,16 @@ Result<void> run(ApplicationParts parts, Context context) {
   if (!context.application_id.empty()) gdk_set_program_class(context.application_id.c_str());
   Application application(std::move(parts), std::move(context), std::move(instance.application));
   application.run();
+  return {};
+}
+
+Result<void> hand_to_desktop(const std::string& url) {
+  auto address = outside_address(url);
+  if (!address) return address.error();
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(address->c_str(), nullptr, &error)) {
+    return Error{"can't open " + *address + " outside: " + error->message};
+  }
   return {};
 }
 

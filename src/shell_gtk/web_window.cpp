@@ -625,6 +625,10 @@ Result<void> WebWindow::reload() {
   return live([&] { error_view_->reload(); });
 }
 
+Result<void> WebWindow::load_url(std::string url) {
+  return live([&] { webkit_web_view_load_uri(view_.get(), url.c_str()); });
+}
+
 Result<void> WebWindow::show_notice(std::string message) {
   return live([&] { notice_bar_->show(message); });
 }

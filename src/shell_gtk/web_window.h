@@ -181,6 +181,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   void site_session(std::function<void(Result<SiteSession>)> done) override;
   std::unique_ptr<TransferIndicator> show_transfer(std::string name, CancelTransfer cancel) override;
   Result<void> reload() override;
+  Result<void> load_url(std::string url) override;
   Result<void> show_notice(std::string message) override;
   Result<void> show_error_view(std::string message) override;
   Result<void> show_unreachable_view(std::string message, std::chrono::milliseconds retry_in) override;

@@ -39,6 +39,17 @@ std::string exec_value(std::string_view program) {
   return entry_value(quoted + "\"");
 }
 
+// One argument of Exec: quoted, and '%' doubled, as the field's rules say.
+std::string exec_argument(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+    if (c == '%') quoted += '%';
+  }
+  return entry_value(quoted + "\"");
+}
+
 std::string xml_text(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -77,7 +88,8 @@ std::string origin_of(std::string_view url) {
 
 }  // namespace
 
-Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view shell_json) {
+Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view shell_json,
+                                   std::string_view links_json) {
   auto config = parse_lumo_config(lumo_json);
   if (!config) return Error{"lumo.json: " + config.error().message};
   auto settings = parse_shell_settings(shell_json);
@@ -91,11 +103,14 @@ Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view 
   }
   auto id = shell::application_id(settings->identifier);
   if (!id) return Error{"shell.json: " + id.error().message};
+  auto links = parse_app_links(links_json);
+  if (!links) return Error{"app_links.json: " + links.error().message};
 
   CheckedConfig checked{.config = std::move(*config),
                         .settings = std::move(*settings),
                         .application_id = std::move(*id),
                         .product_name = {},
+                        .links = std::move(*links),
                         .warnings = {}};
   checked.product_name = *checked.settings.product_name;
   const auto resolved = start_address(checked.config.windows.front());
@@ -110,23 +125,27 @@ Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view 
 }
 
 std::string desktop_entry(const CheckedConfig& checked, std::string_view program) {
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=" +
-         entry_value(checked.product_name) +
-         "\n"
-         "Exec=" +
-         exec_value(program) +
-         "\n"
-         "Icon=" +
-         checked.application_id +
-         "\n"
-         "StartupWMClass=" +
-         checked.application_id +
-         "\n"
-         "StartupNotify=true\n"
-         "Terminal=false\n"
-         "Categories=Network;\n";
+  const auto exec = exec_value(program);
+  std::string entry = "[Desktop Entry]\nType=Application\nName=" + entry_value(checked.product_name) +
+                      "\nExec=" + exec + " %u\nIcon=" + checked.application_id +
+                      "\nStartupWMClass=" + checked.application_id +
+                      "\nStartupNotify=true\nTerminal=false\nCategories=Network;\n";
+  if (!checked.links.scheme_handlers.empty()) {
+    entry += "MimeType=";
+    for (const auto& handler : checked.links.scheme_handlers)
+      entry += "x-scheme-handler/" + handler.scheme + ";";
+    entry += "\n";
+  }
+  const auto& shortcuts = checked.links.shortcuts;
+  if (shortcuts.empty()) return entry;
+  entry += "Actions=";
+  for (std::size_t i = 0; i < shortcuts.size(); ++i) entry += "shortcut-" + std::to_string(i) + ";";
+  entry += "\n";
+  for (std::size_t i = 0; i < shortcuts.size(); ++i) {
+    entry += "\n[Desktop Action shortcut-" + std::to_string(i) + "]\nName=" + entry_value(shortcuts[i].name) +
+             "\nExec=" + exec + " " + exec_argument(shortcuts[i].url) + "\n";
+  }
+  return entry;
 }
 
 std::string metainfo(const CheckedConfig& checked) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_links.h"
 #include "app/config.h"
 #include "base/result.h"
 #include "shell/settings.h"
@@ -19,6 +20,7 @@ struct CheckedConfig {
   ShellSettings settings;
   std::string application_id;         // shell/app_id.h
   std::string product_name;           // present: start-up needs it
+  AppLinks links;                     // from app_links.json, if any
   std::vector<std::string> warnings;  // what builds but will not work as meant
 };
 
@@ -27,10 +29,12 @@ struct CheckedConfig {
 // identifier no application id can be made of). A start address that no
 // bridge access rule covers is a warning: the bridge, downloads and external
 // links then silently do nothing on that site.
-Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view shell_json);
+Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view shell_json,
+                                   std::string_view links_json = {});
 
-// The desktop entry: Name, Exec `program`, Icon and StartupWMClass the
-// application id, in the Network category.
+// The desktop entry: Name, Exec `program` with an address (%u), Icon and
+// StartupWMClass the application id, in the Network category; the link
+// schemes it handles as MimeType, its shortcuts as actions.
 std::string desktop_entry(const CheckedConfig& checked, std::string_view program);
 // The AppStream metainfo of the application.
 std::string metainfo(const CheckedConfig& checked);

@@ -102,6 +102,7 @@ class CommandLineTest(harness.E2ETestCase):
             (["--bogus"], 2, "", "unknown option \"--bogus\"\nUsage: "),
             (["--version", "--bogus"], 2, "", "unknown option \"--bogus\""),
             (["somewhere"], 2, "", "unknown option \"somewhere\""),
+            (["https://a.example/", "https://b.example/"], 2, "", "unknown option \"https://a.example/\""),
         )
         for args, status, stdout, stderr in cases:
             with self.subTest(args=args):

@@ -71,7 +71,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(desktop["StartupWMClass"], app_id)
         self.assertEqual(desktop["Categories"], "Network;")
         self.assertEqual(desktop["StartupNotify"], "true")
-        self.assertEqual(desktop["Exec"], self.package)
+        self.assertEqual(desktop["Exec"], f"{self.package} %u")
         self.assertTrue(os.access(self.prefix / "bin" / self.package, os.X_OK))
         self.assertIn(f"<launchable type=\"desktop-id\">{app_id}.desktop</launchable>", metainfo.read_text())
         for size in ICON_SIZES:

@@ -12,6 +12,7 @@ import http.server
 import json
 import os
 import random
+import shlex
 import shutil
 import signal
 import socket
@@ -309,6 +310,9 @@ class AppTest(harness.E2ETestCase):
     def setUp(self):
         super().setUp()
         self.tool = build_dir() / "harbovane-new-app"
+        # One session bus, so that each app is one instance.
+        self.bus = harness.SessionBus()
+        self.addCleanup(self.bus.close)
         self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"}, PAGE))
         self.site.route("/app.webmanifest", lambda handler: (200, {"Content-Type": "application/manifest+json"},
                                                              manifest()))
@@ -321,6 +325,7 @@ class AppTest(harness.E2ETestCase):
             200, {"Content-Type": "text/html",
                   **({} if "account=" in (handler.headers.get("Cookie") or "") else
                      {"Set-Cookie": f"account={next(self.accounts)}; Max-Age=3600; Path=/"})}, INBOX))
+        self.site.route("/compose", lambda handler: (200, {"Content-Type": "text/html"}, INBOX))
 
     def make(self, *args):
         status, stdout, stderr = new_app(self.tool, self.home.path, "--url", harness.SITE_URL, *args)
@@ -328,16 +333,21 @@ class AppTest(harness.E2ETestCase):
         return stdout
 
     def entries(self):
-        return sorted((self.home.data / "applications").glob("*.desktop"))
+        return sorted(path for path in (self.home.data / "applications").glob("*.desktop")
+                      if path.name != "fake-browser.desktop")
 
-    def start_from_entry(self, path, home=None):
-        command = desktop_entry(path)["Desktop Entry"]["Exec"].split()
-        program = harness.Program(self.display, command[0], harness.program_env(self.display, home or self.home),
-                                  (home or self.home).path)
+    def start_from_entry(self, path, address=None, action=None):
+        """Starts the entry's program as the desktop does, with `address` for its %u, or its action `action`."""
+        section = f"Desktop Action {action}" if action else "Desktop Entry"
+        command = [word.replace("%%", "%") for word in shlex.split(desktop_entry(path)[section]["Exec"])]
+        command = [address if word == "%u" else word for word in command if word != "%u" or address]
+        program = harness.Program(self.display, command[0], self.program_env({"DBUS_SESSION_BUS_ADDRESS": self.bus.address}),
+                                  self.home.path, args=command[1:])
         self._programs.append(program)
         return program
 
     def test_an_app_from_the_manifest_runs_beside_another_account_and_goes_without_a_trace(self):
+        opened_outside = self.home.use_fake_browser()
         before = tree(self.home.path)
         self.make()
         [entry_path] = self.entries()
@@ -348,6 +358,9 @@ class AppTest(harness.E2ETestCase):
         app_id = entry["Icon"]
         self.assertEqual(entry_path.name, f"{app_id}.desktop")
         self.assertEqual(entry["StartupWMClass"], app_id)
+        self.assertEqual(entry["MimeType"], "x-scheme-handler/mailto;")
+        self.assertEqual(entry["Actions"], "shortcut-0;")
+        self.assertEqual(desktop_entry(entry_path)["Desktop Action shortcut-0"]["Name"], "Write a message")
         # The manifest's best icon is the app's: its 512-pixel one, not the 192.
         requested = [path for _, path, _ in self.site.requests]
         self.assertIn("/icon-512.png", requested)
@@ -368,6 +381,23 @@ class AppTest(harness.E2ETestCase):
         first.wait_window()
         self.assertEqual(self.site.wait_report("opened /inbox?from=app"), "account=first")
 
+        # Started again with an address of its own host, with a mailto: address
+        # (its handler's page), through the shortcut's action: the one window
+        # shows each. Another host's address goes to the browser.
+        for address, action, shown in ((f"{harness.SITE_URL}compose?draft=4", None, "/compose?draft=4"),
+                                       ("mailto:someone@example.org", None,
+                                        "/compose?to=mailto%3Asomeone%40example.org"),
+                                       (None, "shortcut-0", "/compose")):
+            again = self.start_from_entry(entry_path, address, action)
+            self.assertEqual(again.wait_exit(), 0, again.stderr())
+            self.assertEqual(self.site.wait_report(f"opened {shown}"), "account=first")
+            self.assertEqual(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(first.pid)).split(),
+                             [first.window])
+        elsewhere = self.start_from_entry(entry_path, f"{harness.SECOND_URL}elsewhere")
+        self.assertEqual(elsewhere.wait_exit(), 0, elsewhere.stderr())
+        harness.wait_until(opened_outside.exists, message="the browser to be given the address")
+        self.assertEqual(opened_outside.read_text(), f"{harness.SECOND_URL}elsewhere\n")
+
         # A second account: another name, so another app, beside the first with cookies of its own.
         self.site.clear()
         self.make("--name", "Work Mail")
@@ -387,7 +417,7 @@ class AppTest(harness.E2ETestCase):
         self.addCleanup(alone.remove)
         copy = alone.path / "copy" / "mail"
         copy.parent.mkdir()
-        shutil.copy2(Path(entry["Exec"].split()[0]), copy)
+        shutil.copy2(Path(shlex.split(entry["Exec"])[0]), copy)
         self.site.clear()
         moved = harness.Program(self.display, str(copy), harness.program_env(self.display, alone), alone.path)
         self._programs.append(moved)
@@ -401,9 +431,9 @@ class AppTest(harness.E2ETestCase):
                                      text=True, env=dict(os.environ, **home_env(self.home.path)))
             self.assertEqual(removed.returncode, 0, removed.stderr)
         # What is left is the desktop's own (dconf's and Mesa's caches, the spell
-        # checker's word lists) and the test's logs of the runs.
+        # checker's word lists) and the test's own files (its logs, the fake browser's list).
         after = [path for path in tree(self.home.path) if (self.home.path / path).is_file() and not path.startswith(
-                 (".cache/dconf/", ".cache/mesa_shader_cache", ".config/enchant/", "stdout-", "stderr-"))]
+                 (".cache/dconf/", ".cache/mesa_shader_cache", ".config/enchant/", "stdout-", "stderr-", "opened-outside"))]
         self.assertEqual(after, [path for path in before if (self.home.path / path).is_file()])
 
 

@@ -183,6 +183,7 @@ Result<shell::Placement> FakeWindow::placement() {
 }
 
 Result<void> FakeWindow::reload() { return request("reload"); }
+Result<void> FakeWindow::load_url(std::string url) { return request("load_url", url); }
 
 Result<void> FakeWindow::show_notice(std::string message) { return request("show_notice", message); }
 

@@ -91,6 +91,8 @@ class FakeWindow : public shell::Window {
                                                           shell::CancelTransfer cancel) override;
 
   Result<void> reload() override;
+  // Recorded as "load_url <url>".
+  Result<void> load_url(std::string url) override;
   Result<void> show_notice(std::string message) override;
   Result<void> show_error_view(std::string message) override;
   // Recorded as "show_unreachable_view <message> in <milliseconds>ms".

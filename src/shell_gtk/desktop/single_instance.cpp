@@ -93,10 +93,11 @@ Error failure(const std::string& id, std::chrono::seconds wait, const GError* er
 
 }  // namespace
 
-Result<Instance> claim_instance(const std::string& id, std::chrono::seconds answer_wait) {
+Result<Instance> claim_instance(const std::string& id, std::chrono::seconds answer_wait,
+                                const std::string& address) {
   GObjectPtr<GApplication> application(
       G_APPLICATION(g_object_new(instance_application_type(), "application-id", id.c_str(), "flags",
-                                 G_APPLICATION_DEFAULT_FLAGS, nullptr)));
+                                 G_APPLICATION_HANDLES_OPEN, nullptr)));
   {
     Deadline deadline(answer_wait);
     g_autoptr(GError) error = nullptr;
@@ -107,7 +108,13 @@ Result<Instance> claim_instance(const std::string& id, std::chrono::seconds answ
   if (!g_application_get_is_remote(application.get())) return Instance{std::move(application), false};
 
   // The request is only sent here; the running instance acts on it by itself.
-  g_application_activate(application.get());
+  if (address.empty()) {
+    g_application_activate(application.get());
+  } else {
+    GObjectPtr<GFile> file(g_file_new_for_uri(address.c_str()));
+    GFile* files[] = {file.get()};
+    g_application_open(application.get(), files, 1, "");
+  }
   if (GDBusConnection* bus = g_application_get_dbus_connection(application.get())) {
     Deadline deadline(answer_wait);
     g_autoptr(GError) error = nullptr;

@@ -23,8 +23,10 @@ struct Instance {
 };
 
 // Registers `id` on the session bus, or asks the instance that holds it to
-// come forward. Waits at most `answer_wait` for a running instance to answer:
-// one that is stuck must not hold up a launch for D-Bus's 25 s.
-Result<Instance> claim_instance(const std::string& id, std::chrono::seconds answer_wait);
+// come forward, showing `address` if one is given. Waits at most
+// `answer_wait` for a running instance to answer: one that is stuck must not
+// hold up a launch for D-Bus's 25 s.
+Result<Instance> claim_instance(const std::string& id, std::chrono::seconds answer_wait,
+                                const std::string& address = {});
 
 }  // namespace hv::shell::gtk

@@ -145,7 +145,7 @@ Result<NewApp> make_app(const Options& options, const Site& site, const ProgramF
                     links_text = links.dump(2) + "\n";
 
   // The program's own reader, as the build checks the documents.
-  auto checked = check_config(lumo_text, shell_text);
+  auto checked = check_config(lumo_text, shell_text, links_text);
   if (!checked) return Error{"the new configuration is refused: " + checked.error().message};
 
   NewApp app{.checked = std::move(*checked), .package = slug(name), .section = {}, .theme_icons = {}};

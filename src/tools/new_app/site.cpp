@@ -339,7 +339,19 @@ Result<void> read_manifest(std::string_view text, const std::string& manifest_ur
               reader.skip_value();
           },
           [&] {
-            auto resolved = url ? resolved_url(manifest_url, *url) : std::nullopt;
+            // "%s" is no escape an address may hold: it is kept aside while the address is resolved.
+            constexpr std::string_view kPlaceholder = "harbovane-address-placeholder";
+            std::optional<std::string> resolved;
+            if (url && url->find("%s") != std::string::npos) {
+              std::string held = *url;
+              held.replace(held.find("%s"), 2, kPlaceholder);
+              resolved = resolved_url(manifest_url, held);
+              if (resolved && resolved->find(kPlaceholder) != std::string::npos) {
+                resolved->replace(resolved->find(kPlaceholder), kPlaceholder.size(), "%s");
+              } else {
+                resolved.reset();
+              }
+            }
             const auto scheme = lower(protocol.value_or(""));
             if (resolved && is_handled_scheme(scheme) && resolved->find("%s") != std::string::npos) {
               handlers.push_back({scheme, *resolved});
@@ -365,7 +377,9 @@ Result<void> read_manifest(std::string_view text, const std::string& manifest_ur
   if (auto resolved = scope ? resolved_url(manifest_url, *scope) : std::nullopt) site.scope = *resolved;
   site.manifest_icons = std::move(icons);
   const auto start_origin = origin_of(site.start_url);
-  auto own = [&](const std::string& url) {
+  auto own = [&](std::string url) {
+    // A handler's "%s" is no escape the address parser takes.
+    if (const auto at = url.find("%s"); at != std::string::npos) url.replace(at, 2, "s");
     const auto origin = origin_of(url);
     return origin == start_origin || (site.scope && origin == origin_of(*site.scope));
   };

@@ -31,7 +31,16 @@ TEST(CommandLine, VersionAndHelp) {
   EXPECT_EQ(parse({"--version"}).text, "Mail 2.3.4\n");
   const auto help = parse({"--help"});
   EXPECT_EQ(help.action, CommandLineAction::PrintHelp);
-  EXPECT_EQ(help.text.rfind("Usage: mail-app [--help | --version]\n", 0), 0u) << help.text;
+  EXPECT_EQ(help.text.rfind("Usage: mail-app [--help | --version | ADDRESS]\n", 0), 0u) << help.text;
+}
+
+TEST(CommandLine, OneAddressRunsWithIt) {
+  for (std::string_view address : {"https://mail.example.com/inbox", "mailto:someone@example.org"}) {
+    const auto command_line = parse({address});
+    EXPECT_EQ(command_line.action, CommandLineAction::Run);
+    EXPECT_EQ(command_line.address, address);
+  }
+  EXPECT_EQ(parse({}).address, "");
 }
 
 TEST(CommandLine, AnythingElseIsMisuseNamingTheWrongArgument) {
@@ -41,7 +50,9 @@ TEST(CommandLine, AnythingElseIsMisuseNamingTheWrongArgument) {
   } cases[] = {
       {{"--bogus"}, "\"--bogus\""},
       {{"-v"}, "\"-v\""},
-      {{"https://example.com/"}, "\"https://example.com/\""},
+      {{"https://example.com/", "https://example.org/"}, "\"https://example.com/\""},
+      {{"example"}, "\"example\""},
+      {{"-x:y"}, "\"-x:y\""},
       {{"--version", "--help"}, "\"--help\""},
       {{"--help", "x"}, "\"x\""},
       {{"x", "--help"}, "\"x\""},

@@ -89,7 +89,7 @@ TEST(DesktopFiles, EntryAndMetainfoNameTheApplicationId) {
   auto checked = check_config(document("lumo.json"), document("shell.json"));
   ASSERT_TRUE(checked);
   EXPECT_EQ(desktop_entry(*checked, "harbovane"),
-            "[Desktop Entry]\nType=Application\nName=harbovane\nExec=harbovane\nIcon=com.lumo._3fa9c2\n"
+            "[Desktop Entry]\nType=Application\nName=harbovane\nExec=harbovane %u\nIcon=com.lumo._3fa9c2\n"
             "StartupWMClass=com.lumo._3fa9c2\nStartupNotify=true\nTerminal=false\nCategories=Network;\n");
   const auto xml = metainfo(*checked);
   EXPECT_NE(xml.find("<id>com.lumo._3fa9c2</id>"), std::string::npos);
@@ -98,9 +98,30 @@ TEST(DesktopFiles, EntryAndMetainfoNameTheApplicationId) {
 
   checked->product_name = "Mail & <Co>\\\n";
   EXPECT_NE(desktop_entry(*checked, "/opt/my apps/mail")
-                .find("Name=Mail & <Co>\\\\\\n\nExec=\"/opt/my apps/mail\"\n"),
+                .find("Name=Mail & <Co>\\\\\\n\nExec=\"/opt/my apps/mail\" %u\n"),
             std::string::npos);
   EXPECT_NE(metainfo(*checked).find("<name>Mail &amp; &lt;Co&gt;\\\n</name>"), std::string::npos);
+}
+
+TEST(DesktopFiles, HandledSchemesAreMimeTypesAndShortcutsAreActions) {
+  auto checked =
+      check_config(document("lumo.json"), document("shell.json"),
+                   R"({"shortcuts": [{"name": "Write", "url": "http://localhost:8081/c?a=1&b=50%"}],
+                                  "protocol_handlers": [{"scheme": "mailto", "url": "http://localhost:8081/c?to=%s"},
+                                                        {"scheme": "web+note", "url": "http://localhost:8081/n/%s"}]})");
+  ASSERT_TRUE(checked) << checked.error().message;
+  const auto entry = desktop_entry(*checked, "mail");
+  EXPECT_NE(entry.find("MimeType=x-scheme-handler/mailto;x-scheme-handler/web+note;\nActions=shortcut-0;\n"),
+            std::string::npos)
+      << entry;
+  EXPECT_NE(
+      entry.find(
+          "\n[Desktop Action shortcut-0]\nName=Write\nExec=mail \"http://localhost:8081/c?a=1&b=50%%\"\n"),
+      std::string::npos)
+      << entry;
+  auto bad = check_config(document("lumo.json"), document("shell.json"), R"({"shortcuts": 1})");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message.rfind("app_links.json: ", 0), 0u) << bad.error().message;
 }
 
 }  // namespace
