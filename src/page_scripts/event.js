@@ -209,7 +209,9 @@
         handleExternalLink(event, absolute);
         return;
       }
-      anchor.target = '_self';
+      // The link's target stays as the page gave it: a frame's name, _top and
+      // _parent go where they say, and a new window of this host opens in a
+      // window of the app.
       // Only a download name says "save" before the response does. A link
       // whose address looks like a file, and a Command or Ctrl click, are
       // followed: the window's navigation policy saves what turns out to be

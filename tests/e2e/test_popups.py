@@ -171,6 +171,44 @@ class PopUpsTest(PopUpsCase):
         self.assertEqual(program.stop(), 0)
         self.assertEqual(sorted(path.name for path in self.home.downloads.iterdir()), ["private.txt"])
 
+    def test_links_go_where_their_targets_say(self):
+        self.site.route("/", lambda handler: (302, {"Location": "/links.html"}, b""))
+        program = self.start_program()
+        main = program.wait_window()
+        link = {name: self.site.wait_report(f"link-{name}")
+                for name in ("blank", "new", "named", "attachment", "side", "parent", "top")}
+
+        # A new window's link of the site opens a window of the app, and the page that had it stays.
+        for name in ("blank", "new", "named"):
+            with self.subTest(name):
+                self.x.click(main, *link[name])
+                opened = self.wait_other_window(program, main)
+                page = self.site.wait_report(f"page?{name}-link")
+                self.assertEqual((page["host"], page["bridge"]), (f"localhost:{harness.SITE_PORT}", "object"))
+                self.x.close(opened)
+                self.wait_only(program, main)
+                self.assertNotIn("links-left", self.site.reports)
+                self.assertEqual(self.x.name(main), "Links")
+
+        # A file in a new window is saved, and the page that had the link tells.
+        self.x.click(main, *link["attachment"])
+        self.assertEqual((self.site.wait_report("links-toast-1"), self.site.wait_report("links-toast-2")),
+                         (STARTED, SAVED))
+        self.assertEqual((self.home.downloads / "notes.txt").read_bytes(), FILE_BYTES)
+        self.wait_only(program, main)
+
+        # A frame's name, the frame around a frame, and the whole window.
+        self.x.click(main, *link["side"])
+        self.assertEqual(self.site.wait_report("target?side"), {"framed": True, "name": "side"})
+        self.x.click(main, *link["parent"])
+        self.assertEqual(self.site.wait_report("target?parent"), {"framed": True, "name": "middle"})
+        self.assertNotIn("links-left", self.site.reports)
+        self.x.click(main, *link["top"])
+        self.assertEqual(self.site.wait_report("target?top"), {"framed": False, "name": ""})
+        harness.wait_until(lambda: self.x.name(main) == "A target", message="the whole window on the link's page")
+        self.assertEqual(self.windows(program), [main])
+        self.assertEqual(program.stop(), 0)
+
     def test_quitting_with_a_pop_up_open_saves_the_main_window_only(self):
         program, main, loaded = self.start()
         self.x.click(main, *loaded["buttons"]["signin"])
