@@ -18,6 +18,7 @@ install(TARGETS harbovane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # style adjustments that its --css runs.
 install(TARGETS harbovane-new-app RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/src/tools/site_styles.py" DESTINATION "${CMAKE_INSTALL_DATADIR}/harbovane")
+install(FILES "${HARBOVANE_DESKTOP_DIR}/harbovane-new-app.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(DIRECTORY "${HARBOVANE_DESKTOP_DIR}/share/" DESTINATION "${CMAKE_INSTALL_DATADIR}")
 install(FILES "${HARBOVANE_DESKTOP_DIR}/changelog.gz" DESTINATION "${doc_dir}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${doc_dir}")
