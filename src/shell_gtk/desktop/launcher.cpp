@@ -38,6 +38,15 @@ void Launcher::follow_page(WebKitWebView* view, std::string start_url) {
   followed_.push_back({retain(view), url_host(start_url)});
   g_signal_connect(view, "notify::title", G_CALLBACK(title_cb), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), this);
+  g_signal_connect(view, "destroy", G_CALLBACK(view_destroyed_cb), this);
+}
+
+void Launcher::view_destroyed_cb(GtkWidget* view, gpointer self) {
+  guard_callback("forgetting a closed page", [&] {
+    auto& launcher = *static_cast<Launcher*>(self);
+    g_signal_handlers_disconnect_by_data(view, self);
+    std::erase_if(launcher.followed_, [&](const auto& f) { return GTK_WIDGET(f.view.get()) == view; });
+  });
 }
 
 void Launcher::title_cb(WebKitWebView* view, GParamSpec*, gpointer self) {

@@ -31,7 +31,8 @@ class Launcher {
   Launcher& operator=(const Launcher&) = delete;
 
   // Counts the number the title of `view`'s page starts with ("(3) Inbox"),
-  // for the pages of `start_url`'s host (shell/unread_count.h).
+  // for the pages of `start_url`'s host (shell/unread_count.h), until the
+  // view is destroyed.
   void follow_page(WebKitWebView* view, std::string start_url);
   // Serves the page's badge command and replies.
   void set_badge(CommandCall call);
@@ -44,6 +45,7 @@ class Launcher {
 
   static void title_cb(WebKitWebView* view, GParamSpec* property, gpointer self);
   static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void view_destroyed_cb(GtkWidget* view, gpointer self);
   void send();
 
   GObjectPtr<GDBusConnection> bus_;

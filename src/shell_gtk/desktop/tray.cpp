@@ -249,6 +249,15 @@ void Tray::registered_cb(GObject* source, GAsyncResult* result, gpointer self) {
 void Tray::follow_window(GtkWindow* window) {
   followed_.push_back(retain(window));
   g_signal_connect(window, "notify::visible", G_CALLBACK(visibility_cb), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(window_destroyed_cb), this);
+}
+
+void Tray::window_destroyed_cb(GtkWidget* window, gpointer self) {
+  guard_callback("forgetting a closed window", [&] {
+    auto& tray = *static_cast<Tray*>(self);
+    g_signal_handlers_disconnect_by_data(window, self);
+    std::erase_if(tray.followed_, [&](const auto& followed) { return GTK_WIDGET(followed.get()) == window; });
+  });
 }
 
 void Tray::visibility_cb(GObject* window, GParamSpec*, gpointer self) {

@@ -36,11 +36,13 @@ class Tray {
   // Hides `window` to the tray; when the tray's host goes, it comes back
   // minimised, so that it is never left with no way back.
   void hide_window(GtkWindow* window);
-  // The menu's Show/Hide item follows `window`'s visibility.
+  // The menu's Show/Hide item follows `window`'s visibility, until the window
+  // is destroyed.
   void follow_window(GtkWindow* window);
 
  private:
   static void visibility_cb(GObject* window, GParamSpec* property, gpointer self);
+  static void window_destroyed_cb(GtkWidget* window, gpointer self);
   static void watcher_appeared_cb(GDBusConnection* bus, const gchar* name, const gchar* owner, gpointer self);
   static void watcher_vanished_cb(GDBusConnection* bus, const gchar* name, gpointer self);
   static void host_registered_cb(GDBusConnection* bus, const gchar* sender, const gchar* path,
