@@ -30,6 +30,7 @@ FindBar::FindBar(WindowLayout& layout, WebKitWebView* view)
 
 FindBar::~FindBar() {
   if (entry_) g_signal_handlers_disconnect_by_data(entry_, this);
+  if (close_) g_signal_handlers_disconnect_by_data(close_, this);
   g_signal_handlers_disconnect_by_data(controller_, this);
 }
 
@@ -38,16 +39,16 @@ void FindBar::build() {
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 30);
   status_ = gtk_label_new(nullptr);
   gtk_label_set_width_chars(GTK_LABEL(status_), 12);
-  GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
-  gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
-  gtk_widget_set_tooltip_text(close, "Close");
+  close_ = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
+  gtk_button_set_relief(GTK_BUTTON(close_), GTK_RELIEF_NONE);
+  gtk_widget_set_tooltip_text(close_, "Close");
   // A plain box rather than a revealing search bar: shown at once, its entry
   // takes the keys typed right after Ctrl+F.
   bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   g_object_set(bar_, "margin", 4, nullptr);
   gtk_box_pack_start(GTK_BOX(bar_), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), status_, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(bar_), close, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(bar_), close_, FALSE, FALSE, 0);
   gtk_widget_show_all(bar_);
   gtk_widget_hide(bar_);
   layout_.put(Place::FindBar, bar_);
@@ -55,7 +56,7 @@ void FindBar::build() {
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(entry_key_cb), this);
   g_signal_connect(entry_, "key-release-event", G_CALLBACK(entry_key_cb), this);
   g_signal_connect(entry_, "search-changed", G_CALLBACK(search_changed_cb), this);
-  g_signal_connect(close, "clicked", G_CALLBACK(close_clicked_cb), this);
+  g_signal_connect(close_, "clicked", G_CALLBACK(close_clicked_cb), this);
 }
 
 void FindBar::open() {

@@ -56,6 +56,7 @@ class FindBar {
   GtkWidget* bar_ = nullptr;          // owned by the layout once built, as are the widgets below
   GtkWidget* entry_ = nullptr;
   GtkWidget* status_ = nullptr;
+  GtkWidget* close_ = nullptr;
   guint total_ = 0;    // matches of the current text
   guint current_ = 0;  // 1-based number of the selected match; 0 for none
   bool searched_ = false;
