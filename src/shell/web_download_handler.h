@@ -25,7 +25,8 @@ class WebDownload {
   virtual ~WebDownload() = default;
 
   // The download has begun; nothing of it is known yet. `cancel` stops it
-  // (main thread, until it has ended), and failed() follows.
+  // (main thread), and failed() follows; once the download has ended it does
+  // nothing, also after this object is gone.
   virtual void started(std::function<void()> cancel) = 0;
 
   // The path the web view writes the body to, for the name the response

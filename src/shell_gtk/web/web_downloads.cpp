@@ -9,6 +9,7 @@
 
 #include "base/callback_guard.h"
 #include "base/utf8.h"
+#include "shell_gtk/gobject_ptr.h"
 
 namespace hv::shell::gtk {
 
@@ -79,6 +80,9 @@ struct WebDownloads::Transfer {
 namespace {
 
 using Transfer = WebDownloads::Transfer;
+
+// The transfer of a WebKit download, which it owns.
+constexpr const char* kTransferKey = "harbovane-transfer";
 
 // The name WebKit suggests for a data: address without a name of its own
 // (no download attribute) is the address's tail, "plain;base64,aGVsbG8="
@@ -196,7 +200,7 @@ void WebDownloads::started_cb(WebKitWebContext*, WebKitDownload* download, gpoin
     auto handled = self.handler_ ? self.handler_(self.app_, view ? self.window_of_(view) : nullptr) : nullptr;
     if (!handled) return webkit_download_cancel(download);
     auto* transfer = new Transfer(&self, download, std::move(handled));
-    g_object_set_data_full(G_OBJECT(download), "harbovane-transfer", transfer,
+    g_object_set_data_full(G_OBJECT(download), kTransferKey, transfer,
                            [](gpointer owned) { delete static_cast<Transfer*>(owned); });
     self.running_.insert(transfer);
     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination_cb), transfer);
@@ -204,8 +208,13 @@ void WebDownloads::started_cb(WebKitWebContext*, WebKitDownload* download, gpoin
     g_signal_connect(download, "failed", G_CALLBACK(failed_cb), transfer);
     g_signal_connect(download, "finished", G_CALLBACK(finished_cb), transfer);
     transfer->watch_for_stall();
-    transfer->download->started([transfer] {
-      if (!transfer->ended) transfer->cancel("the download was cancelled");
+    // The Cancel button may outlive the download: it finds the transfer
+    // through WebKit's download, which owns it, while that lives.
+    transfer->download->started([weak = GWeakPtr<WebKitDownload>(download)] {
+      auto alive = weak.lock();
+      auto* running =
+          alive ? static_cast<Transfer*>(g_object_get_data(G_OBJECT(alive.get()), kTransferKey)) : nullptr;
+      if (running && !running->ended) running->cancel("the download was cancelled");
     });
   });
 }

@@ -61,7 +61,7 @@ class WebDownloadsTest : public testing::Test {
               return nullptr;
             },
             [this](shell::App& app, std::shared_ptr<Window> window) {
-              return save_web_download(app, names_, std::move(window));
+              return handler_(app, std::move(window));
             },
             stall_limit),
         view_(new_view(context_.get())),
@@ -113,6 +113,10 @@ class WebDownloadsTest : public testing::Test {
   }
 
   test::TempHome home_;
+  // What takes the view's downloads: the program's own unless a test says otherwise.
+  WebDownloadHandler handler_ = [this](shell::App& app, std::shared_ptr<Window> window) {
+    return save_web_download(app, names_, std::move(window));
+  };
   test::HttpServer server_;
   test::FakeApp app_;
   NameMemo names_;
@@ -232,6 +236,47 @@ TEST_F(WebDownloadsTest, ProgressIsListedInTheWindowAndCancelLeavesNothing) {
   EXPECT_TRUE(transfer->ended);
   EXPECT_TRUE(test::run_main_loop_until([&] { return files_in(home_.download_dir()).empty(); }))
       << files_in(home_.download_dir()).front();
+}
+
+// A handler's object that keeps the download's Cancel where the test can
+// reach it after the object is gone.
+class KeepingCancel : public WebDownload {
+ public:
+  KeepingCancel(std::function<void()>& cancel, std::string path, std::vector<std::string>& log)
+      : cancel_(cancel), path_(std::move(path)), log_(log) {}
+  void started(std::function<void()> cancel) override { cancel_ = std::move(cancel); }
+  Result<std::string> destination(std::string_view) override { return path_; }
+  Result<void> received(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
+  void finished() override { log_.push_back("finished"); }
+  void failed(const std::string& why) override { log_.push_back("failed: " + why); }
+
+ private:
+  std::function<void()>& cancel_;
+  std::string path_;
+  std::vector<std::string>& log_;
+};
+
+TEST_F(WebDownloadsTest, ACancelAfterWebKitLetTheDownloadGoDoesNothing) {
+  std::function<void()> cancel;
+  std::vector<std::string> log;
+  handler_ = [&](shell::App&, std::shared_ptr<Window>) {
+    return std::make_unique<KeepingCancel>(cancel, (home_.download_dir() / "kept.txt").string(), log);
+  };
+  gpointer webkit_download = nullptr;
+  auto started = +[](WebKitWebContext*, WebKitDownload* download, gpointer seen) {
+    *static_cast<gpointer*>(seen) = download;
+    g_object_add_weak_pointer(G_OBJECT(download), static_cast<gpointer*>(seen));
+  };
+  const gulong watching =
+      g_signal_connect(context_.get(), "download-started", G_CALLBACK(started), &webkit_download);
+  start("/report");
+  ASSERT_TRUE(test::run_main_loop_until([&] { return !log.empty(); }));
+  g_signal_handler_disconnect(context_.get(), watching);
+  ASSERT_TRUE(test::run_main_loop_until([&] { return webkit_download == nullptr; }));
+  ASSERT_TRUE(cancel);
+  cancel();
+  EXPECT_THAT(log, ElementsAre("finished"));
+  EXPECT_EQ(read(home_.download_dir() / "kept.txt"), "quarterly figures");
 }
 
 TEST_F(WebDownloadsTest, QuittingCancelsWhatRunsAndLeavesNothing) {
