@@ -12,8 +12,8 @@ std::size_t index(Place place) { return static_cast<std::size_t>(place); }
 }  // namespace
 
 WindowLayout::WindowLayout(GtkWindow* window, GtkWidget* view)
-    : column_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)), page_(gtk_overlay_new()) {
-  gtk_container_add(GTK_CONTAINER(page_), view);
+    : column_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)), page_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)) {
+  gtk_box_pack_start(GTK_BOX(page_), view, TRUE, TRUE, 0);
   gtk_widget_show(page_);
   gtk_box_pack_start(GTK_BOX(column_), page_, TRUE, TRUE, 0);
   placed_[index(Place::Page)] = page_;

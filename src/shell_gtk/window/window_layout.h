@@ -35,7 +35,8 @@ class WindowLayout {
   // column owns it from now on. Its visibility is left as it is.
   void put(Place place, GtkWidget* widget);
 
-  // The bin holding the view in the page's place.
+  // The box holding only the view, in the page's place; the error view hides
+  // and shows it.
   GtkWidget* page() const { return page_; }
 
  private:

@@ -268,13 +268,14 @@ TEST_F(MediaPermissionTest, TheColumnHasOneOrderWhicheverPartCameFirst) {
   std::vector<std::string> parts;
   ListPtr children(
       gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window_->gtk_window())))));
+  GtkWidget* page = gtk_widget_get_parent(GTK_WIDGET(window_->web_view()));
   for (GList* child = children.get(); child; child = child->next) {
     auto* widget = GTK_WIDGET(child->data);
     parts.push_back(widget == window_->notice_bar().widget()         ? "notice"
                     : widget == window_->unresponsive_bar().widget() ? "unresponsive bar"
                     : widget == window_->error_view().widget()       ? "error view"
                     : widget == window_->transfer_panel()->widget()  ? "transfer panel"
-                    : GTK_IS_OVERLAY(widget)                         ? "page"
+                    : widget == page                                 ? "page"
                     : GTK_IS_INFO_BAR(widget)                        ? "prompt"
                                                                      : "find bar");
   }
