@@ -61,7 +61,8 @@
   }
 
   // The file extensions and the no-download hosts are shared with the
-  // window's navigation policy, which decides what a followed link gives.
+  // window's navigation policy, which decides what a followed link gives;
+  // the external-link hosts are the page scripts' alone.
   const linkRules = JSON.parse(String.raw`@link_rules.json@`);
 
   function isDownloadLink(url) {
@@ -74,9 +75,10 @@
     return linkRules.noDownloadHosts.includes(window.location.hostname);
   }
 
-  // Hacker News is a list of links to other sites; they belong in the browser.
+  // Sites that are lists of links to other sites (Hacker News): those links
+  // belong in the browser, whatever their target.
   function externalTargetLink() {
-    return ['news.ycombinator.com'].includes(window.location.hostname);
+    return linkRules.externalLinkHosts.includes(window.location.hostname);
   }
 
   function getFilenameFromUrl(url) {
