@@ -23,6 +23,49 @@ install(DIRECTORY "${HARBOVANE_DESKTOP_DIR}/share/" DESTINATION "${CMAKE_INSTALL
 install(FILES "${HARBOVANE_DESKTOP_DIR}/changelog.gz" DESTINATION "${doc_dir}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${doc_dir}")
 
+# Debian's packaging strips the program of the compiler's notes as well as of
+# its symbols (what dh_strip does); cpack strips, so this runs in its install.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:harbovane>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+
+# The manual page, filled in from the configuration documents (which the
+# build step above checks; an unreadable value leaves the product's name).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${HARBOVANE_CONFIG_DIR}/shell.json"
+                                                             "${HARBOVANE_CONFIG_DIR}/lumo.json")
+file(READ "${HARBOVANE_CONFIG_DIR}/shell.json" shell_json)
+file(READ "${HARBOVANE_CONFIG_DIR}/lumo.json" lumo_json)
+string(JSON product ERROR_VARIABLE failed GET "${shell_json}" package productName)
+if(failed)
+  set(product "${HARBOVANE_PACKAGE_NAME}")
+endif()
+string(JSON identifier ERROR_VARIABLE failed GET "${shell_json}" shell bundle identifier)
+string(JSON address ERROR_VARIABLE failed GET "${lumo_json}" windows 0 url)
+# Text as roff shows it: backslashes and hyphens escaped.
+function(harbovane_roff variable text)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+string(TOUPPER "${HARBOVANE_PACKAGE_NAME}" MAN_NAME)
+harbovane_roff(MAN_NAME "${MAN_NAME}")
+harbovane_roff(MAN_PROGRAM "${HARBOVANE_PACKAGE_NAME}")
+harbovane_roff(MAN_PRODUCT_TEXT "${product}")
+string(REPLACE "\"" "" MAN_PRODUCT "${MAN_PRODUCT_TEXT}")
+harbovane_roff(MAN_PRODUCT_PATH "${product}")
+harbovane_roff(MAN_IDENTIFIER "${identifier}")
+harbovane_roff(MAN_ADDRESS "${address}")
+string(JSON MAN_VERSION ERROR_VARIABLE failed GET "${shell_json}" package version)
+set(man_page "${PROJECT_BINARY_DIR}/man/${HARBOVANE_PACKAGE_NAME}.1")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/program.1.in" "${man_page}" @ONLY)
+add_custom_command(OUTPUT "${man_page}.gz" COMMAND gzip -9nkf "${man_page}" DEPENDS "${man_page}"
+                   COMMENT "Compressing the manual page")
+add_custom_target(harbovane_man ALL DEPENDS "${man_page}.gz")
+install(FILES "${man_page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME "${HARBOVANE_PACKAGE_NAME}")
 set(CPACK_PACKAGE_CONTACT "${HARBOVANE_MAINTAINER}")

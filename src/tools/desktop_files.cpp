@@ -103,7 +103,9 @@ Result<void> write_all(std::span<char*> args) {
   if (auto written = write_file(share / "applications" / (id + ".desktop"), desktop_entry(*checked, program));
       !written)
     return written;
-  if (auto written = write_file(share / "metainfo" / (id + ".metainfo.xml"), metainfo(*checked)); !written) {
+  if (auto written =
+          write_file(share / "metainfo" / (id + ".metainfo.xml"), metainfo(*checked, release_date()));
+      !written) {
     return written;
   }
   if (auto written =

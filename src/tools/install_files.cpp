@@ -86,6 +86,36 @@ std::string origin_of(std::string_view url) {
   return std::string(url.substr(0, end));
 }
 
+// What a search in the desktop's menu may name the app by, beside its name:
+// the site's host and the host's own names (not "www", not the top level).
+std::string keywords(const CheckedConfig& checked) {
+  std::string out;
+  const auto& window = checked.config.windows.front();
+  if (window.url_type == "web") {
+    if (auto host = shell::url_host(window.url); host && !host->empty()) {
+      out += *host + ";";
+      std::string_view rest = *host;
+      for (auto dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
+        if (rest.substr(0, dot) != "www") out += std::string(rest.substr(0, dot)) + ";";
+        rest.remove_prefix(dot + 1);
+      }
+    }
+  }
+  return entry_value(out) + "web;site;";
+}
+
+// The time of the build, or of SOURCE_DATE_EPOCH for a reproducible one, in
+// UTC as strftime's `format` writes it.
+std::string build_time(const char* format) {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = static_cast<std::time_t>(std::atoll(epoch));
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[64];
+  std::strftime(text, sizeof text, format, &utc);
+  return text;
+}
+
 }  // namespace
 
 Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view shell_json,
@@ -126,10 +156,10 @@ Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view 
 
 std::string desktop_entry(const CheckedConfig& checked, std::string_view program) {
   const auto exec = exec_value(program);
-  std::string entry = "[Desktop Entry]\nType=Application\nName=" + entry_value(checked.product_name) +
-                      "\nExec=" + exec + " %u\nIcon=" + checked.application_id +
-                      "\nStartupWMClass=" + checked.application_id +
-                      "\nStartupNotify=true\nTerminal=false\nCategories=Network;\n";
+  std::string entry =
+      "[Desktop Entry]\nType=Application\nName=" + entry_value(checked.product_name) + "\nExec=" + exec +
+      " %u\nIcon=" + checked.application_id + "\nStartupWMClass=" + checked.application_id +
+      "\nStartupNotify=true\nTerminal=false\nCategories=Network;\nKeywords=" + keywords(checked) + "\n";
   if (!checked.links.scheme_handlers.empty()) {
     entry += "MimeType=";
     for (const auto& handler : checked.links.scheme_handlers)
@@ -148,7 +178,7 @@ std::string desktop_entry(const CheckedConfig& checked, std::string_view program
   return entry;
 }
 
-std::string metainfo(const CheckedConfig& checked) {
+std::string metainfo(const CheckedConfig& checked, std::string_view release_date) {
   // check_config has resolved it once already.
   const auto resolved = start_address(checked.config.windows.front());
   const std::string address = resolved ? *resolved : std::string();
@@ -179,18 +209,17 @@ std::string metainfo(const CheckedConfig& checked) {
          "  <launchable type=\"desktop-id\">" +
          checked.application_id + ".desktop</launchable>\n" + homepage +
          "  <content_rating type=\"oars-1.1\"/>\n"
+         "  <releases>\n"
+         "    <release version=\"" +
+         xml_text(checked.settings.version) + "\" date=\"" + std::string(release_date) +
+         "\"/>\n"
+         "  </releases>\n"
          "</component>\n";
 }
 
-std::string changelog_date() {
-  std::time_t now = std::time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = static_cast<std::time_t>(std::atoll(epoch));
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &utc);
-  return text;
-}
+std::string changelog_date() { return build_time("%a, %d %b %Y %H:%M:%S +0000"); }
+
+std::string release_date() { return build_time("%Y-%m-%d"); }
 
 std::string debian_changelog(const CheckedConfig& checked, std::string_view package,
                              std::string_view maintainer, std::string_view date) {

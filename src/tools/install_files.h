@@ -36,11 +36,13 @@ Result<CheckedConfig> check_config(std::string_view lumo_json, std::string_view 
 // StartupWMClass the application id, in the Network category; the link
 // schemes it handles as MimeType, its shortcuts as actions.
 std::string desktop_entry(const CheckedConfig& checked, std::string_view program);
-// The AppStream metainfo of the application.
-std::string metainfo(const CheckedConfig& checked);
-// The date of a changelog entry (RFC 2822): now, or SOURCE_DATE_EPOCH for a
-// reproducible build.
+// The AppStream metainfo of the application, its version released on
+// `release_date` (YYYY-MM-DD).
+std::string metainfo(const CheckedConfig& checked, std::string_view release_date);
+// The date of a changelog entry (RFC 2822) and of a release (YYYY-MM-DD):
+// now, or SOURCE_DATE_EPOCH for a reproducible build.
 std::string changelog_date();
+std::string release_date();
 // The Debian changelog of package `package`, one entry dated `date` (RFC 2822).
 std::string debian_changelog(const CheckedConfig& checked, std::string_view package,
                              std::string_view maintainer, std::string_view date);

@@ -8,6 +8,7 @@ the program was built with (HARBOVANE_BUILD_DIR, HARBOVANE_CONFIG_DIR)."""
 import configparser
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -21,6 +22,9 @@ import harness
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256, 512)
 TIMEOUT = 300
+# lintian's pedantic and informational tags that hold for this package, and why:
+# spelling-error-in-binary reads machine code as words ("WiH", "mor").
+LINTIAN_ALLOWED = {"spelling-error-in-binary"}
 
 
 def settings():
@@ -59,7 +63,12 @@ class InstallTest(unittest.TestCase):
         app_id = entries[0].name.removesuffix(".desktop")
         run("desktop-file-validate", entries[0])
         metainfo = share / "metainfo" / f"{app_id}.metainfo.xml"
-        run("appstreamcli", "validate", "--no-net", metainfo)
+        report = run("appstreamcli", "validate", "--pedantic", "--no-net", metainfo)
+        # A start address on plain http is the site's own choice (the demo's is local).
+        findings = [line for line in report.splitlines() if re.match(r"[EWIP]: ", line)
+                    and not re.search(r": url-not-secure http://", line)]
+        self.assertEqual(findings, [], report)
+        self.assertRegex(metainfo.read_text(), r'<release version="[^"]+" date="\d{4}-\d\d-\d\d"/>')
 
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
@@ -72,6 +81,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(desktop["Categories"], "Network;")
         self.assertEqual(desktop["StartupNotify"], "true")
         self.assertEqual(desktop["Exec"], f"{self.package} %u")
+        self.assertTrue(desktop["Keywords"].endswith("web;site;"), desktop["Keywords"])
         self.assertTrue(os.access(self.prefix / "bin" / self.package, os.X_OK))
         self.assertIn(f"<launchable type=\"desktop-id\">{app_id}.desktop</launchable>", metainfo.read_text())
         for size in ICON_SIZES:
@@ -148,10 +158,11 @@ class PackageTest(harness.E2ETestCase):
         run("cpack", "--config", self.build / "CPackConfig.cmake", "-B", self.work / "out", cwd=self.work)
         packages = list((self.work / "out").glob("*.deb"))
         self.assertEqual(len(packages), 1, packages)
-        report = subprocess.run(["lintian", "--no-tag-display-limit", packages[0]], capture_output=True, text=True,
-                                timeout=TIMEOUT)
-        errors = [line for line in report.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [], report.stdout)
+        report = subprocess.run(["lintian", "-I", "--pedantic", "--tag-display-limit", "0", packages[0]],
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        tags = [line for line in report.stdout.splitlines() if re.match(r"[EWIPX]: ", line)
+                and line.split()[2] not in LINTIAN_ALLOWED]
+        self.assertEqual(tags, [], report.stdout)
         depends = run("dpkg-deb", "--field", packages[0], "Depends")
         self.assertIn("libwebkit2gtk-4.1-0", depends)
 

@@ -61,7 +61,8 @@ Result<std::vector<std::pair<std::filesystem::path, std::filesystem::path>>> wri
           add(std::filesystem::path("applications") / (id + ".desktop"), desktop_entry(app.checked, exec));
       !added)
     return added.error();
-  if (auto added = add(std::filesystem::path("metainfo") / (id + ".metainfo.xml"), metainfo(app.checked));
+  if (auto added = add(std::filesystem::path("metainfo") / (id + ".metainfo.xml"),
+                       metainfo(app.checked, release_date()));
       !added)
     return added.error();
   for (const auto& [pixels, png] : app.theme_icons) {

@@ -90,8 +90,9 @@ TEST(DesktopFiles, EntryAndMetainfoNameTheApplicationId) {
   ASSERT_TRUE(checked);
   EXPECT_EQ(desktop_entry(*checked, "harbovane"),
             "[Desktop Entry]\nType=Application\nName=harbovane\nExec=harbovane %u\nIcon=com.lumo._3fa9c2\n"
-            "StartupWMClass=com.lumo._3fa9c2\nStartupNotify=true\nTerminal=false\nCategories=Network;\n");
-  const auto xml = metainfo(*checked);
+            "StartupWMClass=com.lumo._3fa9c2\nStartupNotify=true\nTerminal=false\nCategories=Network;\n"
+            "Keywords=localhost;web;site;\n");
+  const auto xml = metainfo(*checked, "2027-01-02");
   EXPECT_NE(xml.find("<id>com.lumo._3fa9c2</id>"), std::string::npos);
   EXPECT_NE(xml.find("<launchable type=\"desktop-id\">com.lumo._3fa9c2.desktop</launchable>"),
             std::string::npos);
@@ -100,7 +101,14 @@ TEST(DesktopFiles, EntryAndMetainfoNameTheApplicationId) {
   EXPECT_NE(desktop_entry(*checked, "/opt/my apps/mail")
                 .find("Name=Mail & <Co>\\\\\\n\nExec=\"/opt/my apps/mail\" %u\n"),
             std::string::npos);
-  EXPECT_NE(metainfo(*checked).find("<name>Mail &amp; &lt;Co&gt;\\\n</name>"), std::string::npos);
+  EXPECT_NE(xml.find("<releases>\n    <release version=\"1.0.0\" date=\"2027-01-02\"/>\n  </releases>"),
+            std::string::npos);
+  EXPECT_NE(metainfo(*checked, "2027-01-02").find("<name>Mail &amp; &lt;Co&gt;\\\n</name>"),
+            std::string::npos);
+
+  checked->config.windows.front().url = "https://www.mail.example.com/inbox";
+  EXPECT_NE(desktop_entry(*checked, "mail").find("\nKeywords=www.mail.example.com;mail;example;web;site;\n"),
+            std::string::npos);
 }
 
 TEST(DesktopFiles, HandledSchemesAreMimeTypesAndShortcutsAreActions) {
