@@ -9,6 +9,7 @@ so it runs as an unprivileged uid) and read the program's protocol log
 (WAYLAND_DEBUG).
 """
 
+import json
 import os
 import re
 import shutil
@@ -365,6 +366,28 @@ class Sway:
         self.env = {"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": socket.name, "XDG_RUNTIME_DIR": str(self._dir),
                     "WAYLAND_DEBUG": "1"}
 
+    def views(self):
+        """The windows sway shows: app_id to (focused, urgent)."""
+        socket = next(self._dir.glob("sway-ipc.*.sock"))
+        tree = json.loads(subprocess.run(["swaymsg", "-s", str(socket), "-r", "-t", "get_tree"], capture_output=True,
+                                         text=True, check=True, timeout=harness.DEFAULT_TIMEOUT).stdout)
+        found, nodes = {}, [tree]
+        while nodes:
+            node = nodes.pop()
+            nodes += node.get("nodes", []) + node.get("floating_nodes", [])
+            if node.get("app_id"):
+                found[node["app_id"]] = (node["focused"], node["urgent"])
+        return found
+
+    def other_window(self):
+        """Another program's window, which takes the focus; its process."""
+        script = ("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import GLib, Gtk; "
+                  "GLib.set_prgname('other-window'); w = Gtk.Window(title='Other'); w.show(); Gtk.main()")
+        env = {"PATH": os.environ["PATH"], **self.env}
+        env.pop("WAYLAND_DEBUG")
+        return subprocess.Popen([DEBIAN_PYTHON, "-c", script], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=harness.DEFAULT_TIMEOUT)
@@ -442,6 +465,26 @@ class WaylandTest(ShellNotificationsMixin, DesktopCase):
         self.shell_click("{'activation-token': <'shell-token'>, 'desktop-startup-id': <'shell-token'>}")
         self.assertEqual(self.site.wait_report("clicked"), True)
         self.wait_log(program, r'xdg_activation_v1@\d+\.activate\("shell-token", ')
+        self.assertEqual(program.stop(), 0)
+
+    def test_a_notification_while_unfocused_marks_the_window_urgent_and_leaves_the_focus(self):
+        self.allow_a_notification("notify-when-asked")
+        asked = []
+        self.site.route("/ask", lambda handler: (200, {"Content-Type": "text/plain"}, b"now" if asked else b"later"))
+        program = self.start_under_sway()
+        self.site.wait_report("mode")
+        harness.wait_until(lambda: self.sway.views().get(APPLICATION_ID) == (True, False),
+                           message="the window focused")
+        other = self.sway.other_window()
+        self.addCleanup(other.wait, timeout=harness.DEFAULT_TIMEOUT)
+        self.addCleanup(other.terminate)
+        harness.wait_until(lambda: self.sway.views().get("other-window") == (True, False),
+                           message="the other window focused")
+        asked.append(True)
+        self.site.wait_report("shown")
+        harness.wait_until(lambda: self.sway.views().get(APPLICATION_ID) == (False, True),
+                           message="the window urgent, not focused")
+        self.assertEqual(self.sway.views()["other-window"], (True, False))
         self.assertEqual(program.stop(), 0)
 
     def test_a_notification_click_uses_the_servers_token(self):
