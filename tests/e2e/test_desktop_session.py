@@ -212,6 +212,7 @@ class ShellNotificationsMixin:
                                    fields).groups()
         self.bus.call(APPLICATION, "org.freedesktop.Application.ActivateAction", action, f"[<{target}>]",
                       platform_data)
+        return action, target
 
 
 class ShellNotificationTest(ShellNotificationsMixin, DesktopCase):
@@ -223,12 +224,16 @@ class ShellNotificationTest(ShellNotificationsMixin, DesktopCase):
         self.site.wait_report("shown")
         self.display.run("xdotool", "windowminimize", "--sync", window)
         harness.wait_until(lambda: self.x.minimized(window), message="the window minimised")
-        self.shell_click()
+        action, target = self.shell_click()
         self.assertEqual(self.site.wait_report("clicked"), True)
         harness.wait_until(lambda: not self.x.minimized(window), message="the window presented")
         harness.wait_until(lambda: self.x.active_window() == window, message="the window focused")
         # The shell takes a clicked notification off; the page hears it closed.
         self.assertEqual(self.site.wait_report("closed"), True)
+        # One the shell kept from before (it keeps them across its restarts) brings the window forward.
+        self.display.run("xdotool", "windowminimize", "--sync", window)
+        self.bus.call(APPLICATION, "org.freedesktop.Application.ActivateAction", action, f"[<{target}>]", "{}")
+        harness.wait_until(lambda: not self.x.minimized(window), message="the window presented again")
         self.assertEqual(self.calls_of(NOTIFICATIONS, "Notify"), [])
         # The shell's own notice ("… is ready") would follow the urgency hint.
         self.assertNotIn("urgency", self.display.run("xprop", "-id", window, "WM_HINTS"))

@@ -302,7 +302,11 @@ void DesktopNotifications::shell_clicked_cb(GSimpleAction*, GVariant* key, gpoin
   guard_callback("a click on a notification in GNOME Shell", [&] {
     auto& notifications = *static_cast<DesktopNotifications*>(self);
     auto found = notifications.shown_.find(g_variant_get_uint64(key));
-    if (found == notifications.shown_.end() || !found->second.on_shell) return;
+    // The shell keeps notifications across its restarts: one of an earlier
+    // run, or of a page gone since, brings the application forward as a
+    // launch does.
+    if (found == notifications.shown_.end() || !found->second.on_shell)
+      return g_application_activate(notifications.application_.get());
     auto notification = std::move(found->second.notification);
     auto present = std::move(found->second.window.present);
     g_signal_handlers_disconnect_by_data(notification.get(), self);
