@@ -23,14 +23,16 @@ install(DIRECTORY "${HARBOVANE_DESKTOP_DIR}/share/" DESTINATION "${CMAKE_INSTALL
 install(FILES "${HARBOVANE_DESKTOP_DIR}/changelog.gz" DESTINATION "${doc_dir}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${doc_dir}")
 
-# Debian's packaging strips the program of the compiler's notes as well as of
-# its symbols (what dh_strip does); cpack strips, so this runs in its install.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:harbovane>\"
-      COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+# Debian's packaging strips the programs of the compiler's notes as well as of
+# their symbols (what dh_strip does); cpack strips, so this runs in its install.
+foreach(target IN ITEMS harbovane harbovane-new-app)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
 
 # The manual page, filled in from the configuration documents (which the
 # build step above checks; an unreadable value leaves the product's name).

@@ -23,7 +23,8 @@ import harness
 ICON_SIZES = (16, 32, 48, 64, 128, 256, 512)
 TIMEOUT = 300
 # lintian's pedantic and informational tags that hold for this package, and why:
-# spelling-error-in-binary reads machine code as words ("WiH", "mor").
+# spelling-error-in-binary reads machine code and the compiler's merged strings
+# as words ("WiH", "mor", "characte").
 LINTIAN_ALLOWED = {"spelling-error-in-binary"}
 
 
