@@ -109,6 +109,10 @@ void SitePermissions::request(shell::Window& window, shell::PermissionRequest re
     if (decision != site_permissions::Decision::Allow || !remembers(kind, *decision)) all_allowed = false;
   }
   if (all_allowed) return request.respond(true);
+  // A remembered answer holds at any time; a new question needs the user's
+  // own action in the asking document, which a click on another document
+  // passed on to it is not.
+  if (!request.user_action || !request.user_action()) return request.respond(false);
 
   auto kinds = request.kinds;
   std::ranges::sort(kinds);

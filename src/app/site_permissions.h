@@ -5,7 +5,8 @@
 // location, clipboard reading and the cookies of a frame of another site in
 // them (a sign-in frame), and the answer is remembered per origin and kind,
 // the frame's site being part of the kind; every other page is denied without
-// a prompt.
+// a prompt. A remembered answer holds whenever the origin asks; a prompt is
+// shown only on the user's own action in the asking document.
 
 #include <functional>
 #include <map>

@@ -29,7 +29,9 @@ enum class PermissionState { Granted, Denied, Prompt };
 // One request of a page: camera and microphone asked for together come as one
 // request of two kinds.
 struct PermissionRequest {
-  std::string origin;  // "scheme://host[:port]" of the page
+  // "scheme://host[:port]" of the document that asked; empty when it cannot
+  // be told.
+  std::string origin;
   std::vector<PermissionKind> kinds;
   // Answers the page; main thread, at most once. A request dropped unanswered
   // is denied.
@@ -37,6 +39,9 @@ struct PermissionRequest {
   // StorageAccess: the site ("example.com") of the frame that asks; empty for
   // the other kinds, which the page's origin asks for itself.
   std::string frame_site;
+  // Spends the user's unspent action in the asking document, for a new
+  // prompt; whether it had one. Kinds that need no action always have one.
+  std::function<bool()> user_action;
 };
 
 // The user's answer to a prompt; Dismissed when the page went away first.

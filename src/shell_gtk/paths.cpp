@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <optional>
 #include <system_error>
 
 namespace hv::shell::gtk {
@@ -23,6 +24,20 @@ std::filesystem::path website_data_dir(std::string_view identifier) {
 
 std::filesystem::path website_cache_dir(std::string_view identifier) {
   return std::filesystem::path(g_get_user_cache_dir()) / identifier;
+}
+
+std::optional<std::filesystem::path> web_extensions_dir() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  // The build tree, the package's place seen from the program's, and that
+  // place itself for a copy of the program installed elsewhere.
+  const std::filesystem::path candidates[] = {program / "web-extensions",
+                                              program / HARBOVANE_WEB_EXTENSIONS_FROM_PROGRAM,
+                                              HARBOVANE_WEB_EXTENSIONS_INSTALLED};
+  for (const auto& dir : candidates) {
+    if (std::filesystem::is_directory(dir, error)) return dir.lexically_normal();
+  }
+  return std::nullopt;
 }
 
 }  // namespace hv::shell::gtk

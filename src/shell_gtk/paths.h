@@ -3,6 +3,7 @@
 // The user's directories as the XDG base directory rules name them.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "base/result.h"
@@ -16,5 +17,9 @@ Result<std::filesystem::path> user_download_dir();
 // bundle identifier in the XDG data and cache directories.
 std::filesystem::path website_data_dir(std::string_view identifier);
 std::filesystem::path website_cache_dir(std::string_view identifier);
+
+// The folder of the program's web process extension, found from where the
+// program is: in its build tree or where its package installs it.
+std::optional<std::filesystem::path> web_extensions_dir();
 
 }  // namespace hv::shell::gtk

@@ -55,7 +55,8 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
       printing_(std::make_unique<Printing>(gtk_window(), view_.get())),
       keys_(std::make_unique<WindowKeys>(gtk_window(), view_.get(), content_manager_.get(),
                                          [this](WindowCommand command) { return run(command); })),
-      zoom_(std::make_unique<PageZoom>(view_.get(), content_manager_.get())) {
+      zoom_(std::make_unique<PageZoom>(view_.get(), content_manager_.get())),
+      account_(std::make_shared<RequestAccount>(view_.get())) {
   layout_.put(Place::TransferPanel, transfer_panel_->widget());
   layout_.put(Place::Notice, notice_bar_->widget());
   layout_.put(Place::UnresponsiveBar, unresponsive_bar_->widget());
@@ -76,7 +77,7 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   leave_ = std::make_unique<LeaveQuestion>(gtk_window(), view_.get(),
                                            first_page ? std::function<void()>([this] { close(); }) : nullptr);
   navigation_policy_ = std::make_unique<NavigationPolicy>(
-      view_.get(), settings_.link_rules, std::move(description.own_hosts), std::move(first_page));
+      view_.get(), *account_, settings_.link_rules, std::move(description.own_hosts), std::move(first_page));
   start_sign_in_ = std::make_unique<StartPageSignIn>(view_.get(), std::move(description.sign_in_sites));
   g_signal_connect(gtk_window(), "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(gtk_window(), "destroy", G_CALLBACK(destroy_cb), this);
@@ -157,6 +158,11 @@ void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
             auto window = caller(from);
             return window ? window->set_fullscreen(on) : gone_caller;
           },
+      .user_action =
+          [this](std::optional<WindowId> from, const std::string& origin) {
+            auto window = caller(from);
+            return window && window->account_->actions().spend(origin);
+          },
   };
   bridge_ = std::make_unique<PageBridge>(content_manager_.get(), settings_.label, std::move(rules),
                                          std::move(handlers));
@@ -188,7 +194,7 @@ void WebWindow::install_permissions(WindowPermissions permissions) {
                                           }});
   };
   end_attention_on_focus(gtk_window());
-  permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), layout_,
+  permissions_ = std::make_unique<PagePermissions>(*this, view_.get(), layout_, account_,
                                                    std::move(permissions.handler), std::move(notify));
 }
 
@@ -298,9 +304,10 @@ void WebWindow::await_ready_to_show(OpenedWindow& from) {
 GtkWidget* WebWindow::create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
   return guard_callback("opening a window for the page", [&]() -> GtkWidget* {
     auto* window = static_cast<WebWindow*>(self);
-    // Only on the user's click or key: a page cannot open windows on its own,
-    // as browsers block such pop-ups.
-    if (!window->handlers_.open_requested || !webkit_navigation_action_is_user_gesture(action))
+    // Only on the user's click or key, and one window for each: a page cannot
+    // open windows on its own, as browsers block such pop-ups.
+    if (!window->handlers_.open_requested || !webkit_navigation_action_is_user_gesture(action) ||
+        !window->account_->actions().spend_any())
       return nullptr;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -382,6 +389,7 @@ void WebWindow::release() {
   notice_bar_.reset();
   // Questions still open are answered now: their page is gone.
   permissions_.reset();
+  account_.reset();
   view_.reset();
   content_manager_.reset();
   window_.reset();

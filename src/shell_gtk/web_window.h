@@ -24,6 +24,7 @@
 #include "shell_gtk/web/bridge.h"
 #include "shell_gtk/web/navigation_policy.h"
 #include "shell_gtk/web/page_permissions.h"
+#include "shell_gtk/web/request_account.h"
 #include "shell_gtk/web/sign_in_sites.h"
 #include "shell_gtk/window/error_view.h"
 #include "shell_gtk/window/find_bar.h"
@@ -265,6 +266,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::unique_ptr<Printing> printing_;
   std::unique_ptr<WindowKeys> keys_;
   std::unique_ptr<PageZoom> zoom_;
+  // Who asks, for every kind of the page's requests; it outlives those that ask it.
+  std::shared_ptr<RequestAccount> account_;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<LeaveQuestion> leave_;
   std::unique_ptr<PagePermissions> permissions_;

@@ -169,6 +169,31 @@ class FrameTest(PermissionCase):
                                  {"http://localhost:18081": site_answers} if stored else None)
 
 
+    def test_a_click_on_the_site_passed_on_to_the_frame_gives_it_nothing(self):
+        # (what the site was allowed earlier): with the site's grant, and on a
+        # fresh profile, where a prompt would name the site.
+        for stored in ("allow", None):
+            with self.subTest(stored=stored):
+                self.home.remove()
+                self.home = harness.Home()
+                self.site.clear()
+                if stored:
+                    self.permission_file().parent.mkdir(parents=True)
+                    self.permission_file().write_text(json.dumps({"http://localhost:18081": {"clipboard-read": stored}}))
+                self.hold_clipboard("a secret")
+                self.serve_mode("forward")
+                program = self.start_program()
+                window = program.wait_window()
+                self.site.wait_report("ready")
+                self.x.click(window, 600, 500)
+                self.assertEqual(self.site.wait_report("frame-read"), "NotAllowedError")
+                self.assertNotIn("prompt-shown", self.site.reports)
+                self.assertEqual(program.stop(), 0)
+                file = self.permission_file()
+                self.assertEqual(json.loads(file.read_text()) if file.exists() else None,
+                                 {"http://localhost:18081": {"clipboard-read": stored}} if stored else None)
+
+
 class SignInFrameTest(PermissionCase):
     """The sign-in frame of an identity provider (at 127.0.0.1:18082) inside the
     site's page, asking for the cookie the provider set on its own page."""
@@ -311,6 +336,19 @@ class NotificationTest(PermissionCase):
             self.site.wait_report(f"closed-{index}")
         self.assertFalse([key for key in self.site.reports if key in {f"closed-{i}" for i in range(count - 8, count)}])
         self.assertLessEqual(len(self.server.notify_calls()), count)
+        self.assertEqual(program.stop(), 0)
+
+    def test_a_remembered_allowance_answers_a_timer_without_the_user(self):
+        # A mail front end asks again from its refresh timer, long after any
+        # click: the remembered answer holds, and its notice shows.
+        self.permission_file().parent.mkdir(parents=True)
+        self.permission_file().write_text('{"http://localhost:18081": {"notifications": "allow"}}')
+        self.serve_mode("timer")
+        program = self.start_program(env={"DBUS_SESSION_BUS_ADDRESS": self.server.address})
+        program.wait_window()
+        self.assertEqual(self.site.wait_report("timer-answer", timeout=40), "granted")
+        calls = harness.wait_until(self.server.notify_calls, message="a Notify call")
+        self.assertIn("<'New mail'>, <'from the timer'>", calls[0][1])
         self.assertEqual(program.stop(), 0)
 
     def test_a_notification_reaches_the_desktop_and_its_click_presents_the_window(self):

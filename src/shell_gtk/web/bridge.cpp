@@ -181,7 +181,14 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
   } else if (operation == "setFullscreen") {
     reply->result(handlers_.set_fullscreen(from, boolean_property(message, "fullscreen")));
   } else if (operation == "openOutside") {
-    open_outside(string_property(message, "url"), [reply](Result<void> done) { reply->result(done); });
+    // One click hands one address to the desktop, as one opens one window;
+    // an address refused anyway spends nothing.
+    const auto url = string_property(message, "url");
+    if (may_open_outside(url) && !handlers_.user_action(from, origin)) {
+      reply->error("an address is opened outside only on the user's click or key in the page");
+      return;
+    }
+    open_outside(url, [reply](Result<void> done) { reply->result(done); });
   } else {
     reply->error("unknown bridge operation " + abbreviate(operation));
   }

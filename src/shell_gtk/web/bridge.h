@@ -25,6 +25,10 @@ struct BridgeHandlers {
   std::function<Result<void>(std::optional<WindowId> from)> start_dragging;
   std::function<Result<bool>(std::optional<WindowId> from)> is_fullscreen;
   std::function<Result<void>(std::optional<WindowId> from, bool)> set_fullscreen;
+  // Spends the user's unspent action in a document of the origin, in the
+  // calling document's window; whether it had one. An address goes to the
+  // desktop only on the user's action.
+  std::function<bool(std::optional<WindowId> from, const std::string& origin)> user_action;
 };
 
 class PageBridge {

@@ -14,6 +14,7 @@
 #include "shell_gtk/desktop/open_outside.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/web/content_scheme.h"
+#include "shell_gtk/web/security_origin.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -58,9 +59,10 @@ bool has_content(WebKitURIResponse* response) {
 
 }  // namespace
 
-NavigationPolicy::NavigationPolicy(WebKitWebView* view, LinkRules rules, std::vector<std::string> own_hosts,
-                                   std::optional<FirstPage> first_page)
+NavigationPolicy::NavigationPolicy(WebKitWebView* view, RequestAccount& account, LinkRules rules,
+                                   std::vector<std::string> own_hosts, std::optional<FirstPage> first_page)
     : view_(view),
+      account_(account),
       rules_(std::move(rules)),
       own_hosts_(std::move(own_hosts)),
       first_page_(std::move(first_page)) {
@@ -126,9 +128,17 @@ bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
   if (!is_shown_scheme(scheme) || leaves) {
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     // A page may not start a desktop program on its own, only on the user's
-    // click or key; a window the user's action opened asked for it already.
-    if (leaves || webkit_navigation_action_is_user_gesture(action)) open_in_browser(uri);
+    // click or key, once for each; a window the user's action opened asked
+    // for it already.
+    if (leaves || (webkit_navigation_action_is_user_gesture(action) && account_.actions().spend_any()))
+      open_in_browser(uri);
     if (first_page_) leave();
+    return true;
+  }
+  // A blob: link is a file the moment it is followed, and no response
+  // decision comes for it.
+  if (g_ascii_strcasecmp(scheme, "blob") == 0 && !frame_may_save(uri)) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return true;
   }
   if (webkit_navigation_action_is_redirect(action)) {
@@ -152,8 +162,17 @@ bool NavigationPolicy::new_window(WebKitNavigationPolicyDecision* decision) {
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (!uri || !is_foreign_page(uri)) return false;
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-  if (webkit_navigation_action_is_user_gesture(action)) open_in_browser(uri);
+  if (webkit_navigation_action_is_user_gesture(action) && account_.actions().spend_any())
+    open_in_browser(uri);
   return true;
+}
+
+bool NavigationPolicy::frame_may_save(const char* uri) {
+  // A blob: address names the origin that made it.
+  const char* address = g_ascii_strncasecmp(uri, "blob:", 5) == 0 ? uri + 5 : uri;
+  if (is_own_address(address, own_hosts_)) return true;
+  const auto origin = uri_origin(address);
+  return !origin.empty() && account_.actions().spend(origin);
 }
 
 void NavigationPolicy::leave() {
@@ -179,9 +198,18 @@ bool NavigationPolicy::is_file_link(WebKitNavigationAction* action, const std::s
 }
 
 bool NavigationPolicy::response(WebKitResponsePolicyDecision* decision) {
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
   WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    // A frame's file: WebKit saves what it cannot show, unless the frame may
+    // not start it.
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    const bool file =
+        is_attachment(response) || !webkit_response_policy_decision_is_mime_type_supported(decision);
+    if (!file || !uri || frame_may_save(uri)) return false;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return true;
+  }
   const bool file_link = uri && !file_link_.empty() && file_link_ == uri;
   file_link_.clear();
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);

@@ -17,7 +17,12 @@
 //   own goes to the desktop's browser, and the window closes;
 // - a link that asks for a new window, on a page that no page script saw to
 //   it (another host's), opens a page of another host than the app's own in
-//   the desktop's browser, as the page scripts do.
+//   the desktop's browser, as the page scripts do;
+// - each handoff to the desktop spends the user's action: one click hands
+//   over one address;
+// - a file that a frame of another host than the app's own starts (its
+//   address, its navigation, its blob: link) is saved only on the user's
+//   own unspent action in a document of that host, which it spends.
 
 #include <webkit2/webkit2.h>
 
@@ -28,6 +33,7 @@
 
 #include "shell/link_rules.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/web/request_account.h"
 
 namespace hv::shell::gtk {
 
@@ -42,8 +48,8 @@ class NavigationPolicy {
  public:
   // `own_hosts` as shell/bridge_access.h gives them; `first_page` for a
   // window a page opened, else none.
-  NavigationPolicy(WebKitWebView* view, LinkRules rules, std::vector<std::string> own_hosts,
-                   std::optional<FirstPage> first_page);
+  NavigationPolicy(WebKitWebView* view, RequestAccount& account, LinkRules rules,
+                   std::vector<std::string> own_hosts, std::optional<FirstPage> first_page);
   ~NavigationPolicy();
   NavigationPolicy(const NavigationPolicy&) = delete;
   NavigationPolicy& operator=(const NavigationPolicy&) = delete;
@@ -61,10 +67,15 @@ class NavigationPolicy {
   bool is_file_link(WebKitNavigationAction* action, const std::string& url) const;
   // Whether `uri` is a web page of another host than the app's own.
   bool is_foreign_page(const char* uri) const;
+  // Whether a frame may start a file of `uri`: the app's own hosts' may, other
+  // hosts' documents only on the user's unspent action in a document of the
+  // address's origin, which this spends.
+  bool frame_may_save(const char* uri);
   // The first page went elsewhere: the window goes.
   void leave();
 
   WebKitWebView* view_;
+  RequestAccount& account_;
   LinkRules rules_;
   std::vector<std::string> own_hosts_;
   std::string file_link_;                // the address of the file link being followed, if any

@@ -11,12 +11,6 @@
 namespace hv::shell::gtk {
 namespace {
 
-constexpr const char* kActivationHandler = "lumoActivation";
-// How long the user's input lets a document ask for what needs it: WebKit's
-// transient activation lasts five seconds, and a margin covers the time the
-// report takes to arrive.
-constexpr gint64 kActivationSpan = 10 * G_USEC_PER_SEC;
-
 std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return {PermissionKind::Notifications};
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return {PermissionKind::Geolocation};
@@ -42,15 +36,17 @@ std::string frame_site_of(WebKitPermissionRequest* request) {
   return domain ? domain : "";
 }
 
-// Kinds WebKit grants a document only while it handles the user's input.
-// WebKit keeps frames of other hosts from the other kinds unless the page's
-// own markup lets them in (the allow attribute of their iframe). Storage
-// access needs the input too, but it is a frame's question to the page it is
-// in, and WebKit names the frame's site itself: the page's origin decides.
-bool needs_activation(const std::vector<PermissionKind>& kinds) {
-  return std::ranges::any_of(kinds, [](PermissionKind kind) {
-    return kind == PermissionKind::ClipboardRead || kind == PermissionKind::Notifications;
-  });
+// The kinds any document may ask for, whose asker WebKit does not name: the
+// request account tells it. WebKit keeps frames of other hosts from the other
+// kinds unless the page's own markup lets them in (the allow attribute of
+// their iframe), and those are the page's. Storage access is a frame's
+// question to the page it is in, and WebKit names the frame's site itself:
+// the page's origin decides.
+const char* asked_by_a_document(const std::vector<PermissionKind>& kinds) {
+  if (kinds.size() != 1) return nullptr;
+  if (kinds[0] == PermissionKind::ClipboardRead) return "clipboard-read";
+  if (kinds[0] == PermissionKind::Notifications) return "notifications";
+  return nullptr;
 }
 
 std::optional<PermissionKind> kind_named(const char* name) {
@@ -123,16 +119,15 @@ void initialize_notification_permissions_cb(WebKitWebContext* context, gpointer 
 }  // namespace
 
 PagePermissions::PagePermissions(Window& window, WebKitWebView* view, WindowLayout& layout,
+                                 std::shared_ptr<RequestAccount> account,
                                  std::shared_ptr<PermissionHandler> handler,
                                  std::function<void(WebKitNotification*)> notify)
     : window_(window),
       view_(retain(view)),
+      account_(std::move(account)),
       handler_(std::move(handler)),
       notify_(std::move(notify)),
-      prompt_(layout, view),
-      activation_script_(webkit_web_view_get_user_content_manager(view), kActivationHandler,
-                         "activation_relay.js", "the user's input in a page",
-                         [this](JSCValue* origin) { activated(origin); }) {
+      prompt_(layout, view) {
   // Camera and microphone exist for pages only with media streams on.
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
   g_signal_connect(view, "permission-request", G_CALLBACK(permission_request_cb), this);
@@ -157,36 +152,26 @@ gboolean PagePermissions::permission_request_cb(WebKitWebView* view, WebKitPermi
     if (kinds.empty()) return FALSE;
     auto& permissions = *static_cast<PagePermissions*>(self);
     auto pending = std::make_shared<PendingRequest>(request);
-    auto origin = permissions.asking_origin(view, kinds);
-    permissions.handler_->request(
-        permissions.window_,
-        PermissionRequest{std::move(origin), std::move(kinds),
-                          [pending](bool allowed) { pending->answer(allowed); }, frame_site_of(request)});
+    const char* asked = asked_by_a_document(kinds);
+    // A request of a kind that any document may make belongs to the document
+    // whose call is under way; when none is (a call the extension did not
+    // see), the asker cannot be told, and an empty origin is denied.
+    auto origin = asked ? permissions.account_->asking(asked) : uri_origin(webkit_web_view_get_uri(view));
+    // WebKit asks for those kinds only while it handles the user's input, and
+    // the input must be the asking document's own; the others need none.
+    std::function<bool()> user_action = [] { return true; };
+    if (asked) {
+      user_action = [account = std::weak_ptr(permissions.account_), origin] {
+        auto held = account.lock();
+        return held && held->actions().spend(origin);
+      };
+    }
+    permissions.handler_->request(permissions.window_,
+                                  PermissionRequest{std::move(origin), std::move(kinds),
+                                                    [pending](bool allowed) { pending->answer(allowed); },
+                                                    frame_site_of(request), std::move(user_action)});
     return TRUE;
   });
-}
-
-std::string PagePermissions::asking_origin(WebKitWebView* view, const std::vector<PermissionKind>& kinds) {
-  if (!needs_activation(kinds)) return uri_origin(webkit_web_view_get_uri(view));
-  // The document the user acted in asked; when documents of more than one
-  // origin had the user's input lately, which one asked cannot be told, and
-  // an empty origin is denied without a prompt.
-  const auto since = g_get_monotonic_time() - kActivationSpan;
-  std::erase_if(activations_, [&](const Activation& activation) { return activation.time < since; });
-  if (activations_.empty()) return "";
-  const auto& origin = activations_.back().origin;
-  const bool one = std::ranges::all_of(activations_, [&](const Activation& a) { return a.origin == origin; });
-  return one ? origin : "";
-}
-
-void PagePermissions::activated(JSCValue* origin_value) {
-  if (!jsc_value_is_string(origin_value)) return;
-  GMallocPtr<char> origin(jsc_value_to_string(origin_value));
-  const auto now = g_get_monotonic_time();
-  std::erase_if(activations_, [&](const Activation& activation) {
-    return activation.origin == origin.get() || activation.time < now - kActivationSpan;
-  });
-  activations_.push_back(Activation{origin.get(), now});
 }
 
 gboolean PagePermissions::query_permission_state_cb(WebKitWebView*, WebKitPermissionStateQuery* query,

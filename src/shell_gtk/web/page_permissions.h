@@ -4,8 +4,8 @@
 // queries go to the program's PermissionHandler, its notifications to the
 // desktop, and its questions to a prompt in the window. When the page goes
 // (another document, a crashed web process) its open questions are dismissed.
-// A request that needs the user's input is put down to the frame the user
-// acted in, as an isolated script in every frame reports it.
+// The window's request account says which document asked, and whether the
+// user acted in it.
 
 #include <webkit2/webkit2.h>
 
@@ -17,9 +17,9 @@
 #include "shell/permission.h"
 #include "shell/window.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/web/request_account.h"
 #include "shell_gtk/window/permission_prompt.h"
 #include "shell_gtk/window/window_layout.h"
-#include "shell_gtk/world_script.h"
 
 namespace hv::shell::gtk {
 
@@ -28,7 +28,7 @@ class PagePermissions {
   // `window` owns this object, the web view and `layout`; the page's
   // notifications go to `notify`.
   PagePermissions(Window& window, WebKitWebView* view, WindowLayout& layout,
-                  std::shared_ptr<PermissionHandler> handler,
+                  std::shared_ptr<RequestAccount> account, std::shared_ptr<PermissionHandler> handler,
                   std::function<void(WebKitNotification*)> notify);
   ~PagePermissions();
   PagePermissions(const PagePermissions&) = delete;
@@ -45,24 +45,12 @@ class PagePermissions {
   static void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
 
-  // The user's input in a document of this origin, as the activation relay reports it.
-  void activated(JSCValue* origin);
-  // The origin a request of `kinds` is put down to; empty when it cannot be told.
-  std::string asking_origin(WebKitWebView* view, const std::vector<PermissionKind>& kinds);
-
-  // The user's latest input in a document of each origin, oldest first.
-  struct Activation {
-    std::string origin;
-    gint64 time;  // monotonic, in microseconds
-  };
-
   Window& window_;
   GObjectPtr<WebKitWebView> view_;
+  std::shared_ptr<RequestAccount> account_;
   std::shared_ptr<PermissionHandler> handler_;
   std::function<void(WebKitNotification*)> notify_;
   PermissionPrompt prompt_;
-  std::vector<Activation> activations_;
-  WorldScript activation_script_;
 };
 
 // Answers the web context's start-up question for the notification decisions

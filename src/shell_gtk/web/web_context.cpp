@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/callback_guard.h"
+#include "base/warn.h"
 #include "shell_gtk/paths.h"
 #include "shell_gtk/web/content_scheme.h"
 
@@ -51,6 +52,19 @@ void block_third_party_cookies(WebKitWebContext* context) {
   webkit_website_data_manager_set_itp_enabled(webkit_web_context_get_website_data_manager(context), TRUE);
 }
 
+// Every web process loads the program's extension, which tells each window
+// which document asks for notifications or the clipboard; without it those
+// requests are refused, as their asker cannot be told.
+void load_web_extensions(WebKitWebContext* context) {
+  if (auto dir = web_extensions_dir()) {
+    webkit_web_context_set_web_extensions_directory(context, dir->c_str());
+  } else {
+    warn(
+        "The program's web process extension was not found next to the program or in its package; "
+        "pages will be refused notifications and the clipboard");
+  }
+}
+
 // A context whose web processes are held to `memory`.
 GObjectPtr<WebKitWebContext> new_context(WebKitWebsiteDataManager* data, const WebProcessMemory& memory) {
   g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
@@ -61,6 +75,7 @@ GObjectPtr<WebKitWebContext> new_context(WebKitWebsiteDataManager* data, const W
   GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(
       WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", pressure, nullptr)));
   block_third_party_cookies(context.get());
+  load_web_extensions(context.get());
   register_content_scheme(context.get());
   return context;
 }

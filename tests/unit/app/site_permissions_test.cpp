@@ -31,14 +31,19 @@ class SitePermissionsTest : public ::testing::Test {
   }
 
   // Sends a request; the answer lands in `answers` when it comes.
+  // `acted`: whether the asking document has the user's unspent action.
   void ask(SitePermissions& permissions, const std::string& origin, std::vector<PermissionKind> kinds,
-           shell::Window* window = nullptr, std::string frame_site = {}) {
+           shell::Window* window = nullptr, std::string frame_site = {}, bool acted = true) {
     const auto index = answers_.size();
     answers_.emplace_back();
     permissions.request(window ? *window : window_,
                         shell::PermissionRequest{origin, std::move(kinds),
                                                  [this, index](bool allowed) { answers_[index] = allowed; },
-                                                 std::move(frame_site)});
+                                                 std::move(frame_site),
+                                                 [this, acted] {
+                                                   ++actions_spent_;
+                                                   return acted;
+                                                 }});
   }
 
   // A frame of `frame_site` in a page of `origin` asks for its cookies.
@@ -50,7 +55,32 @@ class SitePermissionsTest : public ::testing::Test {
   test::FakeWindow window_{"lumo"};
   std::vector<std::optional<bool>> answers_;
   std::vector<std::string> warnings_;
+  int actions_spent_ = 0;
 };
+
+TEST_F(SitePermissionsTest, ARememberedAnswerHoldsWithoutTheUserAndANewQuestionNeedsTheUsersAction) {
+  auto permissions = make();
+  // Without the user's action in the asking document: no prompt, and nothing
+  // is remembered.
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Notifications}, nullptr, {}, false);
+  EXPECT_EQ(answers_.back(), false);
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_EQ(permissions->state(window_, "http://localhost:18081", PermissionKind::Notifications),
+            PermissionState::Prompt);
+  // With it, the prompt; its answer then holds whenever the page asks.
+  ask(*permissions, "http://localhost:18081", {PermissionKind::Notifications});
+  ASSERT_EQ(window_.questions.size(), 1u);
+  window_.prompt_answers[0](PromptAnswer::Allow);
+  EXPECT_EQ(answers_.back(), true);
+  const int spent = actions_spent_;
+  for (bool acted : {false, true}) {
+    ask(*permissions, "http://localhost:18081", {PermissionKind::Notifications}, nullptr, {}, acted);
+    EXPECT_EQ(answers_.back(), true);
+  }
+  // A remembered answer spends no action of the user's.
+  EXPECT_EQ(actions_spent_, spent);
+  EXPECT_EQ(window_.questions.size(), 1u);
+}
 
 TEST_F(SitePermissionsTest, PagesOfOtherHostsAreDeniedWithoutAPrompt) {
   auto permissions = make();

@@ -97,6 +97,7 @@ class BridgeTest : public testing::Test {
                           fullscreen_ = fullscreen;
                           return Result<void>();
                         },
+                    .user_action = [](std::optional<WindowId>, const std::string&) { return true; },
                 }),
         view_(WEBKIT_WEB_VIEW(
             g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
