@@ -62,6 +62,9 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   layout_.put(Place::UnresponsiveBar, unresponsive_bar_->widget());
   layout_.put(Place::ErrorView, error_view_->widget());
   apply_settings();
+  // Where the page takes file drops, it gets the files (window/file_drop.h).
+  if (!settings_.file_drop_handling)
+    file_drop_ = std::make_unique<FileDrop>(view_.get(), content_manager_.get());
   install_context_menu(view_.get());
   std::optional<FirstPage> first_page;
   if (auto* opened = std::get_if<OpenedWindow>(&description.content)) {
@@ -376,6 +379,7 @@ void WebWindow::release() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();
   leave_.reset();
+  file_drop_.reset();
   navigation_policy_.reset();
   start_sign_in_.reset();
   keys_.reset();

@@ -27,6 +27,7 @@
 #include "shell_gtk/web/request_account.h"
 #include "shell_gtk/web/sign_in_sites.h"
 #include "shell_gtk/window/error_view.h"
+#include "shell_gtk/window/file_drop.h"
 #include "shell_gtk/window/find_bar.h"
 #include "shell_gtk/window/leave_question.h"
 #include "shell_gtk/window/notice_bar.h"
@@ -270,6 +271,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   std::shared_ptr<RequestAccount> account_;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<LeaveQuestion> leave_;
+  std::unique_ptr<FileDrop> file_drop_;  // where the page takes file drops
   std::unique_ptr<PagePermissions> permissions_;
   std::unique_ptr<NavigationPolicy> navigation_policy_;
   std::unique_ptr<StartPageSignIn> start_sign_in_;

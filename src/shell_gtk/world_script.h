@@ -21,17 +21,26 @@ class WorldScript {
   // reported as a failure of `what`.
   WorldScript(WebKitUserContentManager* manager, const char* handler, const char* file, const char* what,
               std::function<void(JSCValue*)> receive);
+  // The same for a script whose messages want an answer (the promise its
+  // postMessage returns): `answer` gets each message with its reply, which it
+  // must answer.
+  WorldScript(WebKitUserContentManager* manager, const char* handler, const char* file, const char* what,
+              std::function<void(JSCValue*, WebKitScriptMessageReply*)> answer);
   ~WorldScript();
   WorldScript(const WorldScript&) = delete;
   WorldScript& operator=(const WorldScript&) = delete;
 
  private:
   static void message_cb(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer self);
+  static gboolean message_with_reply_cb(WebKitUserContentManager* manager, JSCValue* message,
+                                        WebKitScriptMessageReply* reply, gpointer self);
+  void inject(const char* file);
 
   WebKitUserContentManager* manager_;
   const char* handler_;
   const char* what_;
   std::function<void(JSCValue*)> receive_;
+  std::function<void(JSCValue*, WebKitScriptMessageReply*)> answer_;
   gulong handler_id_ = 0;
 };
 
