@@ -87,14 +87,17 @@ std::string origin_of(std::string_view url) {
 }
 
 // What a search in the desktop's menu may name the app by, beside its name:
-// the site's host and the host's own names (not "www", not the top level).
+// the site's host and, for a host name (not an address), its own names (not
+// "www", not the top level).
 std::string keywords(const CheckedConfig& checked) {
   std::string out;
   const auto& window = checked.config.windows.front();
   if (window.url_type == "web") {
     if (auto host = shell::url_host(window.url); host && !host->empty()) {
       out += *host + ";";
-      std::string_view rest = *host;
+      const bool address =
+          host->find_first_not_of("0123456789.") == std::string::npos || host->find(':') != std::string::npos;
+      std::string_view rest = address ? std::string_view() : std::string_view(*host);
       for (auto dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
         if (rest.substr(0, dot) != "www") out += std::string(rest.substr(0, dot)) + ";";
         rest.remove_prefix(dot + 1);

@@ -109,6 +109,8 @@ TEST(DesktopFiles, EntryAndMetainfoNameTheApplicationId) {
   checked->config.windows.front().url = "https://www.mail.example.com/inbox";
   EXPECT_NE(desktop_entry(*checked, "mail").find("\nKeywords=www.mail.example.com;mail;example;web;site;\n"),
             std::string::npos);
+  checked->config.windows.front().url = "http://127.0.0.1:8384/";
+  EXPECT_NE(desktop_entry(*checked, "sync").find("\nKeywords=127.0.0.1;web;site;\n"), std::string::npos);
 }
 
 TEST(DesktopFiles, HandledSchemesAreMimeTypesAndShortcutsAreActions) {
