@@ -104,7 +104,15 @@ Result<Record> current_record(shell::Window& window, StateFlags flags) {
     record.width = size->first;
     record.height = size->second;
   }
-  if (flags & kPosition) {
+  shell::Placement placement;
+  if (flags & (kPosition | kMaximized)) {
+    auto placed = window.placement();
+    if (!placed) return placed.error();
+    placement = *placed;
+  }
+  // Where the compositor alone places windows, the position a client reads is
+  // none it chose (GNOME's shadow offset) and "maximized" may be tiling.
+  if (flags & kPosition && placement.self_placed) {
     auto position = window.outer_position();
     if (!position) return position.error();
     record.x = position->x;
@@ -113,6 +121,7 @@ Result<Record> current_record(shell::Window& window, StateFlags flags) {
   if (flags & kMaximized) {
     if (auto read = read_bool(&shell::Window::is_maximized, window, record.maximized); !read)
       return read.error();
+    record.maximized = record.maximized && placement.self_placed;
   }
   if (flags & kVisible) {
     if (auto read = read_bool(&shell::Window::is_visible, window, record.visible); !read) return read.error();

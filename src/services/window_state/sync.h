@@ -13,7 +13,9 @@ namespace hv::window_state {
 // Applies the window's saved record, the properties `flags` selects; the size
 // is held between a small minimum and the largest monitor's size. A window
 // with no record gets one from its current state and, with the visible flag,
-// is shown and focused; a record equal to the default changes nothing.
+// is shown and focused (where the compositor alone places windows, with
+// neither its position nor "maximized"); a record equal to the default
+// changes nothing.
 Result<void> restore(shell::Window& window, Table& table, StateFlags flags);
 
 // Copies the window's current properties that `flags` selects into `record`.

@@ -97,6 +97,17 @@ TEST(RestoreFirstRun, RecordsTheCurrentLogicalStateThenShowsAndFocuses) {
   EXPECT_EQ(window.calls(), (std::vector<std::string>{"show", "focus"}));
 }
 
+TEST(RestoreFirstRun, OnWaylandRecordsNeitherThePositionNorMaximized) {
+  test::FakeWindow window;
+  window.monitors = kMonitors;
+  window.position = {26, 23};
+  window.maximized = true;
+  window.placement_state = {.tiled = false, .self_placed = false};
+  Table table;
+  ASSERT_TRUE(restore(window, table, kAllFlags));
+  EXPECT_EQ(table, (Table{{"lumo", Record{1200, 780, 0, 0, false, false, true, false}}}));
+}
+
 TEST(RestoreFirstRun, OffFlagsGiveZeroesAndDefaults) {
   test::FakeWindow window;
   window.monitors = kMonitors;
