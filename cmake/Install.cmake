@@ -23,13 +23,17 @@ install(DIRECTORY "${HARBOVANE_DESKTOP_DIR}/share/" DESTINATION "${CMAKE_INSTALL
 install(FILES "${HARBOVANE_DESKTOP_DIR}/changelog.gz" DESTINATION "${doc_dir}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${doc_dir}")
 
-# Debian's packaging strips the programs of the compiler's notes as well as of
-# their symbols (what dh_strip does); cpack strips, so this runs in its install.
-foreach(target IN ITEMS harbovane harbovane-new-app)
+# Debian's packaging strips the programs and the web process extension of the
+# compiler's notes as well as of their symbols (what dh_strip does); cpack
+# strips, so this runs in its install.
+foreach(installed IN ITEMS "harbovane=${CMAKE_INSTALL_BINDIR}" "harbovane-new-app=${CMAKE_INSTALL_BINDIR}"
+                           "harbovane_asking_frames=${HARBOVANE_WEB_EXTENSIONS_DIR}")
+  string(REGEX MATCH "^[^=]*" target "${installed}")
+  string(REGEX REPLACE "^[^=]*=" "" dir "${installed}")
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>\"
         COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 endforeach()
