@@ -20,11 +20,13 @@
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/page_recovery.h"
+#include "app/protocol_handlers.h"
 #include "app/site_permissions.h"
 #include "app/startup.h"
 #include "app/web_download.h"
 #include "base/embedded.h"
 #include "base/fatal.h"
+#include "base/user_dirs.h"
 #include "base/warn.h"
 #include "services/http/curl_client.h"
 #include "services/pending_file.h"
@@ -88,6 +90,17 @@ void open_address(shell::App& app, const std::string& address, const std::vector
   }
 }
 
+// Where the link schemes the pages register are kept: the data directory, and
+// the user's copy of the desktop entry named by the application id.
+HandlerPlaces handler_places(const std::filesystem::path& data_dir, const std::string& id) {
+  HandlerPlaces places{.data_dir = data_dir, .user_entry = {}, .system_entries = {}};
+  const auto entry = std::filesystem::path("applications") / (id + ".desktop");
+  if (id.empty()) return places;
+  if (auto user = user_data_dir()) places.user_entry = *user / entry;
+  for (const auto& dir : system_data_dirs()) places.system_entries.push_back(dir / entry);
+  return places;
+}
+
 // The desktop's id of the application; without a valid one the program runs
 // as before, one process per launch.
 std::string application_id(const ShellSettings& settings) {
@@ -121,10 +134,13 @@ int run_app(std::span<char*> argv) {
   if (!links) fatal("Failed to parse the app's links: " + links.error().message);
   const auto hosts =
       shell::own_hosts(config.windows.empty() ? "" : config.windows.front().url, settings.remote_access);
+  const auto data_dir = get_data_dir(settings);
+  auto id = application_id(settings);
+  ProtocolHandlers handlers(links->scheme_handlers, hosts, handler_places(data_dir, id), warn);
   if (!address.empty()) {
     // An address of the app's own shows in its window: this one's first page,
     // or the running instance's.
-    auto routed = route_address(address, hosts, links->scheme_handlers);
+    auto routed = route_address(address, hosts, handlers.handlers());
     if (routed.route == AddressRoute::Browser) {
       if (auto handed = shell::gtk::hand_to_desktop(routed.url); !handed) {
         std::fprintf(stderr, "%s\n", handed.error().message.c_str());
@@ -135,7 +151,6 @@ int run_app(std::span<char*> argv) {
     address = std::move(routed.url);
     if (!config.windows.empty()) config.windows.front().url = address;
   }
-  const auto data_dir = get_data_dir(settings);
 
   // Before what runs downloads, so that it outlives the names they hold.
   NameMemo names;
@@ -157,7 +172,12 @@ int run_app(std::span<char*> argv) {
   };
   builder.add_on(std::move(stop_services));
   builder.system_tray(config.system_tray.current());
-  builder.command_handler(make_command_handler(Services{http, tasks, names}))
+  builder
+      .command_handler([commands = make_command_handler(Services{http, tasks, names}), &handlers](
+                           shell::App& app, shell::CommandCall call) {
+        if (call.name == kRegisterProtocolHandler) return handlers.register_from_page(std::move(call));
+        commands(app, std::move(call));
+      })
       .on_web_download([&names](shell::App& app, std::shared_ptr<shell::Window> window) {
         return save_web_download(app, names, std::move(window));
       })
@@ -169,12 +189,11 @@ int run_app(std::span<char*> argv) {
       })
       .on_window_event([&recovery](shell::WindowEvent& event) { on_window_event(event, recovery); })
       .on_activate(present_main_window)
-      .on_open([&hosts, handlers = links->scheme_handlers](shell::App& app, const std::string& url) {
-        open_address(app, url, hosts, handlers);
+      .on_open([&hosts, &handlers](shell::App& app, const std::string& url) {
+        open_address(app, url, hosts, handlers.handlers());
       })
       .permissions(std::make_shared<SitePermissions>(settings.remote_access,
                                                      site_permissions::Store::open(data_dir, warn), warn));
-  auto id = application_id(settings);
   shell::Context context{
       .settings = std::move(settings), .application_id = std::move(id), .open_address = std::move(address)};
   if (auto ran = shell::gtk::run(std::move(builder).build(), std::move(context)); !ran) {

@@ -33,7 +33,21 @@ std::string scheme_of(std::string_view address) {
   return colon == std::string_view::npos ? std::string() : ascii_lower(address.substr(0, colon));
 }
 
+// The schemes of the HTML standard's safelist for registerProtocolHandler.
+constexpr std::string_view kSafelisted[] = {"bitcoin", "ftp",         "ftps",   "geo",    "im",   "irc",
+                                            "ircs",    "magnet",      "mailto", "matrix", "mms",  "news",
+                                            "nntp",    "openpgp4fpr", "sftp",   "sip",    "sms",  "smsto",
+                                            "ssh",     "tel",         "urn",    "webcal", "wtai", "xmpp"};
+
 }  // namespace
+
+bool is_registrable_scheme(std::string_view scheme) {
+  if (scheme.starts_with("web+")) {
+    const auto rest = scheme.substr(4);
+    return !rest.empty() && std::ranges::all_of(rest, [](char c) { return c >= 'a' && c <= 'z'; });
+  }
+  return std::ranges::find(kSafelisted, scheme) != std::end(kSafelisted);
+}
 
 Result<AppLinks> parse_app_links(std::string_view json) {
   if (json.find_first_not_of(" \t\r\n") == std::string_view::npos) return AppLinks{};

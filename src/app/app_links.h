@@ -28,6 +28,10 @@ struct AppLinks {
   std::vector<SchemeHandler> scheme_handlers;
 };
 
+// Whether browsers let a site register `scheme` (lower case) as a link
+// handler: the HTML standard's safelist and "web+" with letters.
+bool is_registrable_scheme(std::string_view scheme);
+
 // Reads app_links.json strictly ({"shortcuts": [{"name", "url"}],
 // "protocol_handlers": [{"scheme", "url"}]}); an empty text is no links.
 Result<AppLinks> parse_app_links(std::string_view json);

@@ -80,6 +80,7 @@ std::shared_ptr<shell::Window> get_window(shell::App& app, LumoConfig config) {
   builder.initialization_script(page_script("dialog.js"))
       .initialization_script(page_script("event.js"))
       .initialization_script(style_script())
+      .initialization_script(page_script("protocol_handler.js"))
       .link_rules(read_link_rules(page_script("link_rules.json")));
   if (window.transparent) builder.initialization_script(kTitleFlagScript);
   builder.title_bar_transparent(window.transparent);

@@ -304,15 +304,20 @@ INBOX = b"""<!doctype html><title>Inbox</title><script src="/harness/report.js">
 <script>report('opened ' + location.pathname + location.search, document.cookie);</script>"""
 
 
+REGISTER = b"""<!doctype html><title>Register</title><script src="/harness/report.js"></script>
+<script>navigator.registerProtocolHandler('web+coffee', '/brew?u=%s'); report('registered', 'asked');</script>"""
+
+
 class AppTest(harness.E2ETestCase):
     """Made for a throw-away user from the site's manifest, with no build tools; run from its entry."""
 
     def setUp(self):
         super().setUp()
         self.tool = build_dir() / "harbovane-new-app"
-        # One session bus, so that each app is one instance.
-        self.bus = harness.SessionBus()
-        self.addCleanup(self.bus.close)
+        # One session bus, so that each app is one instance, with the
+        # accessibility bus that finds the prompt's buttons.
+        self.widgets = harness.Widgets()
+        self.addCleanup(self.widgets.close)
         self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"}, PAGE))
         self.site.route("/app.webmanifest", lambda handler: (200, {"Content-Type": "application/manifest+json"},
                                                              manifest()))
@@ -325,7 +330,9 @@ class AppTest(harness.E2ETestCase):
             200, {"Content-Type": "text/html",
                   **({} if "account=" in (handler.headers.get("Cookie") or "") else
                      {"Set-Cookie": f"account={next(self.accounts)}; Max-Age=3600; Path=/"})}, INBOX))
-        self.site.route("/compose", lambda handler: (200, {"Content-Type": "text/html"}, INBOX))
+        for path in ("/compose", "/brew"):
+            self.site.route(path, lambda handler: (200, {"Content-Type": "text/html"}, INBOX))
+        self.site.route("/register", lambda handler: (200, {"Content-Type": "text/html"}, REGISTER))
 
     def make(self, *args):
         status, stdout, stderr = new_app(self.tool, self.home.path, "--url", harness.SITE_URL, *args)
@@ -341,7 +348,7 @@ class AppTest(harness.E2ETestCase):
         section = f"Desktop Action {action}" if action else "Desktop Entry"
         command = [word.replace("%%", "%") for word in shlex.split(desktop_entry(path)[section]["Exec"])]
         command = [address if word == "%u" else word for word in command if word != "%u" or address]
-        program = harness.Program(self.display, command[0], self.program_env({"DBUS_SESSION_BUS_ADDRESS": self.bus.address}),
+        program = harness.Program(self.display, command[0], self.program_env(self.widgets.env()),
                                   self.home.path, args=command[1:])
         self._programs.append(program)
         return program
@@ -393,6 +400,20 @@ class AppTest(harness.E2ETestCase):
             self.assertEqual(self.site.wait_report(f"opened {shown}"), "account=first")
             self.assertEqual(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(first.pid)).split(),
                              [first.window])
+        # A page of its own registers a scheme: allowed in the prompt, it joins the
+        # entry's, and such an address then shows the handler's page.
+        again = self.start_from_entry(entry_path, f"{harness.SITE_URL}register")
+        self.assertEqual(again.wait_exit(), 0, again.stderr())
+        self.assertEqual(self.site.wait_report("registered"), "asked")
+        self.widgets.wait(first, "label", "localhost wants to open web+coffee links")
+        self.x.click_center(self.widgets.wait(first, "push button", "Allow", sensitive=True))
+        harness.wait_until(lambda: "x-scheme-handler/web+coffee;" in entry_path.read_text(),
+                           message="the scheme in the entry")
+        self.assertEqual(desktop_entry(entry_path)["Desktop Entry"]["MimeType"],
+                         "x-scheme-handler/mailto;x-scheme-handler/web+coffee;")
+        again = self.start_from_entry(entry_path, "web+coffee:latte")
+        self.assertEqual(again.wait_exit(), 0, again.stderr())
+        self.assertEqual(self.site.wait_report("opened /brew?u=web%2Bcoffee%3Alatte"), "account=first")
         elsewhere = self.start_from_entry(entry_path, f"{harness.SECOND_URL}elsewhere")
         self.assertEqual(elsewhere.wait_exit(), 0, elsewhere.stderr())
         harness.wait_until(opened_outside.exists, message="the browser to be given the address")

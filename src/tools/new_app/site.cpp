@@ -6,17 +6,12 @@
 #include <cstdlib>
 #include <ranges>
 
+#include "app/app_links.h"
 #include "base/ascii.h"
 #include "base/json/reader.h"
 
 namespace hv::tools {
 namespace {
-
-// The schemes of the HTML standard's safelist for registerProtocolHandler.
-constexpr std::string_view kSafelisted[] = {"bitcoin", "ftp",         "ftps",   "geo",    "im",   "irc",
-                                            "ircs",    "magnet",      "mailto", "matrix", "mms",  "news",
-                                            "nntp",    "openpgp4fpr", "sftp",   "sip",    "sms",  "smsto",
-                                            "ssh",     "tel",         "urn",    "webcal", "wtai", "xmpp"};
 
 std::string lower(std::string_view text) { return ascii_lower(text); }
 
@@ -174,14 +169,6 @@ std::optional<std::string> origin_of(const std::string& url) {
   int port = g_uri_get_port(uri);
   if (port < 0) port = scheme == "https" ? 443 : 80;
   return scheme + "://" + lower(g_uri_get_host(uri)) + ":" + std::to_string(port);
-}
-
-bool is_handled_scheme(std::string_view scheme) {
-  if (scheme.starts_with("web+")) {
-    const auto rest = scheme.substr(4);
-    return !rest.empty() && std::ranges::all_of(rest, [](char c) { return c >= 'a' && c <= 'z'; });
-  }
-  return std::ranges::find(kSafelisted, scheme) != std::end(kSafelisted);
 }
 
 Site read_page(std::string_view html, const std::string& page_url) {
@@ -353,7 +340,7 @@ Result<void> read_manifest(std::string_view text, const std::string& manifest_ur
               }
             }
             const auto scheme = lower(protocol.value_or(""));
-            if (resolved && is_handled_scheme(scheme) && resolved->find("%s") != std::string::npos) {
+            if (resolved && is_registrable_scheme(scheme) && resolved->find("%s") != std::string::npos) {
               handlers.push_back({scheme, *resolved});
             }
             protocol.reset(), url.reset();

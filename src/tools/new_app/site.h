@@ -52,10 +52,6 @@ Site read_page(std::string_view html, const std::string& page_url);
 // browsers do.
 Result<void> read_manifest(std::string_view json, const std::string& manifest_url, Site& site);
 
-// Whether browsers let a site register `scheme` (lower case): the safelisted
-// schemes and "web+" with letters.
-bool is_handled_scheme(std::string_view scheme);
-
 // `reference` resolved against `base`; none when it is no http(s) address.
 std::optional<std::string> resolved_url(const std::string& base, std::string_view reference);
 // "scheme://host:port" of an http(s) address, for comparing origins.
