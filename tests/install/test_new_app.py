@@ -464,7 +464,7 @@ def harness_png_size(path):
 
 
 class DebianPackageTest(unittest.TestCase):
-    """From the installed package, with no build tools: a Debian package that lintian passes."""
+    """From the installed package, with no build tools: a Debian package that lintian passes and apt takes."""
 
     def test_the_installed_tool_makes_a_package_lintian_passes(self):
         work = Path(tempfile.mkdtemp(prefix="harbovane-new-app-deb-"))
@@ -489,6 +489,11 @@ class DebianPackageTest(unittest.TestCase):
                                 timeout=300)
         errors = [line for line in report.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], report.stdout)
+        # apt takes it (simulated: nothing is installed on this machine).
+        simulated = subprocess.run(["apt-get", "install", "--simulate", deb], capture_output=True, text=True,
+                                   timeout=120)
+        self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)
+        self.assertIn("Inst loopback-mail (1.0.0", simulated.stdout)
         unpacked = work / "unpacked"
         subprocess.run(["dpkg", "-x", deb, unpacked], check=True)
         self.assertTrue((unpacked / "usr" / "bin" / "loopback-mail").is_file())
