@@ -81,8 +81,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies come from the libraries the program links, not from a list.
+# Dependencies come from the libraries the program links, and the two
+# programs WebKit's sandbox of the pages runs (bubblewrap for the namespaces,
+# xdg-dbus-proxy for the filtered bus), which no library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # The version and description are read from the configuration at build time.
 set(CPACK_PROJECT_CONFIG_FILE "${HARBOVANE_DESKTOP_DIR}/package.cmake")
 include(CPack)

@@ -277,8 +277,10 @@ GtkWindow* Application::first_window() {
 }
 
 void Application::exit() {
-  // Any thread may ask; the loop is left on the main thread.
-  g_idle_add(quit_cb, nullptr);
+  // Any thread may ask; the loop is left on the main thread, ahead of
+  // whatever else is waiting there: an idle callback would wait behind a
+  // flood of page messages and bus signals for as long as it lasts.
+  g_idle_add_full(G_PRIORITY_HIGH, quit_cb, nullptr, nullptr);
 }
 
 void Application::quit_when_pages_leave() {

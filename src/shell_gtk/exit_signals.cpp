@@ -12,7 +12,8 @@ namespace hv::shell::gtk {
 ExitSignals::ExitSignals(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
   const std::array<int, 3> signals{SIGINT, SIGTERM, SIGHUP};
   for (std::size_t index = 0; index < signals.size(); ++index) {
-    sources_[index] = g_unix_signal_add(signals[index], signal_cb, this);
+    // Ahead of page messages and bus signals, which may keep coming without end.
+    sources_[index] = g_unix_signal_add_full(G_PRIORITY_HIGH, signals[index], signal_cb, this, nullptr);
   }
 }
 

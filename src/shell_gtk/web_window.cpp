@@ -1,5 +1,6 @@
 #include "shell_gtk/web_window.h"
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -19,6 +20,9 @@ namespace hv::shell::gtk {
 namespace {
 
 int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
+
+// How often at most the window's title follows the page's.
+constexpr std::chrono::milliseconds kPageTitleInterval{100};
 
 // A view with a content manager of its own, also when it is related to
 // another window's: the bridge, the keys and the scripts belong to one window.
@@ -265,21 +269,25 @@ void WebWindow::follow_page_title(std::string untitled_name) {
   if (!settings_.title.empty()) return;
   untitled_name_ = std::move(untitled_name);
   gtk_window_set_title(gtk_window(), untitled_name_->c_str());
+  page_title_ = std::make_unique<PacedAction>(kPageTitleInterval, "updating the window title",
+                                              [this] { show_page_title(); });
   g_signal_connect(view_.get(), "notify::title", G_CALLBACK(page_title_cb), this);
   g_signal_connect(view_.get(), "notify::uri", G_CALLBACK(page_title_cb), this);
 }
 
 void WebWindow::page_title_cb(GObject*, GParamSpec*, gpointer self) {
-  guard_callback("updating the window title", [self] {
-    auto* window = static_cast<WebWindow*>(self);
-    const char* title = webkit_web_view_get_title(window->view_.get());
-    const char* uri = webkit_web_view_get_uri(window->view_.get());
-    // A window a page opened is that page's own: it shows its title, whatever the host.
-    const char* home = window->opened_ ? uri : window->start_uri_.c_str();
-    gtk_window_set_title(
-        window->gtk_window(),
-        window_title(title ? title : "", uri ? uri : "", home ? home : "", *window->untitled_name_).c_str());
-  });
+  guard_callback("following the page's title",
+                 [self] { static_cast<WebWindow*>(self)->page_title_->changed(); });
+}
+
+void WebWindow::show_page_title() {
+  if (!view_) return;
+  const char* title = webkit_web_view_get_title(view_.get());
+  const char* uri = webkit_web_view_get_uri(view_.get());
+  // A window a page opened is that page's own: it shows its title, whatever the host.
+  gtk_window_set_title(gtk_window(), window_title(title ? title : "", uri ? uri : "", start_uri_,
+                                                  *untitled_name_, opened_ ? TitleOf::Page : TitleOf::Site)
+                                         .c_str());
 }
 
 void WebWindow::load(std::string uri) {
@@ -294,6 +302,8 @@ std::shared_ptr<WebWindow> WebWindow::answering() {
 }
 
 void WebWindow::await_ready_to_show(OpenedWindow& from) {
+  // Its opener's start address: that host's pages are the site's.
+  start_uri_ = from.opener->start_uri();
   opened_ = Opened{.opener = from.opener, .parent = retain(from.opener->gtk_window()), .blank = from.blank};
   from.opener.reset();
   if (opened_->parent) {
@@ -384,6 +394,7 @@ void WebWindow::release() {
   start_sign_in_.reset();
   keys_.reset();
   zoom_.reset();
+  page_title_.reset();
   transfer_panel_.reset();
   printing_.reset();
   find_bar_.reset();

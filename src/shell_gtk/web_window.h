@@ -21,6 +21,7 @@
 #include "shell/window.h"
 #include "shell_gtk/desktop/notifications.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/paced_action.h"
 #include "shell_gtk/web/bridge.h"
 #include "shell_gtk/web/navigation_policy.h"
 #include "shell_gtk/web/page_permissions.h"
@@ -145,6 +146,8 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
 
   // What the window was built with.
   const WindowSettings& settings() const { return settings_; }
+  // The address the window started at, resolved; for a window a page opened, its opener's.
+  const std::string& start_uri() const { return start_uri_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
   WebKitWebView* web_view() const { return view_.get(); }
   FindBar& find_bar() { return *find_bar_; }
@@ -198,6 +201,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static gboolean button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean button_release_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static void page_title_cb(GObject* view, GParamSpec* property, gpointer self);
+  void show_page_title();
   static GtkWidget* create_cb(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void ready_to_show_cb(WebKitWebView* view, gpointer self);
   static void first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -291,7 +295,9 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   };
   std::optional<Opened> opened_;
   std::optional<std::string> untitled_name_;  // set while the window follows the page's title
-  bool fullscreen_ = false;                   // what was asked for until the window manager reports
+  // A page may change its title without end; the window follows at a pace.
+  std::unique_ptr<PacedAction> page_title_;
+  bool fullscreen_ = false;  // what was asked for until the window manager reports
   std::atomic<bool> gone_{false};
 };
 

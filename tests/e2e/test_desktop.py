@@ -71,7 +71,7 @@ class TitleTest(harness.E2ETestCase):
     def wait_title(self, window, title):
         harness.wait_until(lambda: self.x.name(window) == title, message=f"the title {title!r}")
 
-    def test_title_follows_the_page_of_its_own_host_only(self):
+    def test_title_follows_the_page_of_its_own_host_only_and_names_another_host(self):
         program = self.start_program()
         window = program.wait_window()
         self.site.wait_report("loaded")
@@ -83,7 +83,8 @@ class TitleTest(harness.E2ETestCase):
             self.wait_title(window, title)
         self.x.key(window, "c")
         self.assertEqual(self.site.wait_report("other-loaded"), "Another host's title")
-        self.wait_title(window, PRODUCT_NAME)
+        # Another host's page is named by its host, so that a look-alike is told apart.
+        self.wait_title(window, f"{PRODUCT_NAME} \u2014 127.0.0.1:{harness.SECOND_PORT}")
         self.assertEqual(program.stop(), 0)
 
     def test_window_class_is_the_application_id(self):

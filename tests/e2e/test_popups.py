@@ -84,7 +84,9 @@ class PopUpsTest(PopUpsCase):
         self.assertEqual(ready["challenge"], "c-42")
         self.assertEqual(tuple(ready["size"]), (480, 520))
         self.assertEqual(self.x.geometry(popup)[2:], (480, 520))
-        harness.wait_until(lambda: self.x.name(popup) == "Provider sign-in", message="the pop-up's title")
+        # Its title names the provider's host.
+        harness.wait_until(lambda: self.x.name(popup) == f"Provider sign-in \u2014 127.0.0.1:{harness.SECOND_PORT}",
+                           message="the pop-up's title")
         self.assertEqual(self.transient_for(popup), main)
         (main_x, main_y), (popup_x, popup_y) = self.centre(main), self.centre(popup)
         self.assertLessEqual(abs(main_x - popup_x), 40)

@@ -166,6 +166,9 @@ class PackageTest(harness.E2ETestCase):
         self.assertEqual(tags, [], report.stdout)
         depends = run("dpkg-deb", "--field", packages[0], "Depends")
         self.assertIn("libwebkit2gtk-4.1-0", depends)
+        # What WebKit's sandbox of the pages runs.
+        self.assertIn("bubblewrap", depends)
+        self.assertIn("xdg-dbus-proxy", depends)
 
         root = self.work / "root"
         run("dpkg", "-x", packages[0], root)

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,8 @@ constexpr std::uint32_t kPreferLight = 2;
 
 constexpr const char* kPreferDarkProperty = "gtk-application-prefer-dark-theme";
 
+constexpr std::chrono::milliseconds kApplyInterval{250};
+
 // The portal's value as GTK's preference; none for 0, "no preference".
 std::optional<bool> prefers_dark(std::uint32_t color_scheme) {
   if (color_scheme == kPreferDark) return true;
@@ -32,11 +35,14 @@ std::optional<bool> prefers_dark(std::uint32_t color_scheme) {
 }  // namespace
 
 DesktopColorScheme::DesktopColorScheme(GDBusConnection* bus)
-    : bus_(retain(bus)), cancellable_(g_cancellable_new()) {
+    : bus_(retain(bus)),
+      cancellable_(g_cancellable_new()),
+      apply_(kApplyInterval, "following the desktop's colour scheme", [this] { apply(); }) {
   if (!bus_) return;
   gboolean gtk_prefers_dark = FALSE;
   g_object_get(gtk_settings_get_default(), kPreferDarkProperty, &gtk_prefers_dark, nullptr);
   gtk_prefers_dark_ = gtk_prefers_dark;
+  applied_dark_ = gtk_prefers_dark_;
   subscription_ =
       g_dbus_connection_signal_subscribe(bus_.get(), kPortal, kSettings, "SettingChanged", kPath, kNamespace,
                                          G_DBUS_SIGNAL_FLAGS_NONE, setting_changed_cb, this, nullptr);
@@ -58,7 +64,7 @@ void DesktopColorScheme::read_done_cb(GObject* source, GAsyncResult* result, gpo
   if (!reply || cancelled(error)) return;
   guard_callback("reading the desktop's colour scheme", [&] {
     g_autoptr(GVariant) value = g_variant_get_child_value(reply, 0);
-    static_cast<DesktopColorScheme*>(self)->apply(value);
+    static_cast<DesktopColorScheme*>(self)->take(value);
   });
 }
 
@@ -69,11 +75,11 @@ void DesktopColorScheme::setting_changed_cb(GDBusConnection*, const gchar*, cons
     const char* key = nullptr;
     g_autoptr(GVariant) value = nullptr;
     g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
-    if (g_strcmp0(key, kKey) == 0) static_cast<DesktopColorScheme*>(self)->apply(value);
+    if (g_strcmp0(key, kKey) == 0) static_cast<DesktopColorScheme*>(self)->take(value);
   });
 }
 
-void DesktopColorScheme::apply(GVariant* value) {
+void DesktopColorScheme::take(GVariant* value) {
   // Read wraps the value in one variant more than the signal does.
   g_autoptr(GVariant) inner = g_variant_ref(value);
   while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
@@ -82,8 +88,14 @@ void DesktopColorScheme::apply(GVariant* value) {
     inner = unwrapped;
   }
   if (!g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) return;
-  const bool dark = prefers_dark(g_variant_get_uint32(inner)).value_or(gtk_prefers_dark_);
-  g_object_set(gtk_settings_get_default(), kPreferDarkProperty, dark ? TRUE : FALSE, nullptr);
+  wanted_dark_ = prefers_dark(g_variant_get_uint32(inner)).value_or(gtk_prefers_dark_);
+  if (*wanted_dark_ != applied_dark_) apply_.changed();
+}
+
+void DesktopColorScheme::apply() {
+  if (!wanted_dark_ || *wanted_dark_ == applied_dark_) return;
+  applied_dark_ = *wanted_dark_;
+  g_object_set(gtk_settings_get_default(), kPreferDarkProperty, applied_dark_ ? TRUE : FALSE, nullptr);
 }
 
 }  // namespace hv::shell::gtk

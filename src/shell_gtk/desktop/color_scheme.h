@@ -7,7 +7,10 @@
 
 #include <gio/gio.h>
 
+#include <optional>
+
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/paced_action.h"
 
 namespace hv::shell::gtk {
 
@@ -26,13 +29,21 @@ class DesktopColorScheme {
   static void setting_changed_cb(GDBusConnection* bus, const gchar* sender, const gchar* path,
                                  const gchar* interface, const gchar* name, GVariant* parameters,
                                  gpointer self);
-  void apply(GVariant* value);
+  // Takes the portal's value; GTK follows it at the pace below.
+  void take(GVariant* value);
+  void apply();
 
   GObjectPtr<GDBusConnection> bus_;
   GObjectPtr<GCancellable> cancellable_;
   guint subscription_ = 0;
   // GTK's own preference (settings.ini), kept while the desktop states none.
   bool gtk_prefers_dark_ = false;
+  // What the portal said last, and what GTK was told: each change reloads
+  // the theme, so an unchanged value is not passed on, and a flood of
+  // changes reaches GTK a few times a second.
+  std::optional<bool> wanted_dark_;
+  bool applied_dark_ = false;
+  PacedAction apply_;
 };
 
 }  // namespace hv::shell::gtk

@@ -1,6 +1,7 @@
 #include "shell_gtk/desktop/launcher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@ namespace hv::shell::gtk {
 namespace {
 
 constexpr const char* kInterface = "com.canonical.Unity.LauncherEntry";
+constexpr std::chrono::milliseconds kUpdateInterval{250};
 
 // Docks match the signal by the entry's address, not the sender or the path;
 // the path only has to be the program's own.
@@ -28,7 +30,8 @@ std::string object_path(const std::string& application_id) {
 Launcher::Launcher(GDBusConnection* bus, const std::string& application_id)
     : bus_(retain(bus)),
       entry_uri_("application://" + application_id + ".desktop"),
-      object_path_(object_path(application_id)) {}
+      object_path_(object_path(application_id)),
+      update_(kUpdateInterval, "sending the unread count to the launcher", [this] { send(); }) {}
 
 Launcher::~Launcher() {
   for (auto& followed : followed_) g_signal_handlers_disconnect_by_data(followed.view.get(), this);
@@ -53,7 +56,7 @@ void Launcher::title_cb(WebKitWebView* view, GParamSpec*, gpointer self) {
   guard_callback("counting the unread items of the title", [&] {
     auto& launcher = *static_cast<Launcher*>(self);
     const char* title = webkit_web_view_get_title(view);
-    if (launcher.unread_.title_changed(title ? title : "")) launcher.send();
+    if (launcher.unread_.title_changed(title ? title : "")) launcher.update_.changed();
   });
 }
 
@@ -66,14 +69,14 @@ void Launcher::load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpoin
     const char* uri = webkit_web_view_get_uri(view);
     const bool site =
         followed != launcher.followed_.end() && followed->host && uri && url_host(uri) == followed->host;
-    if (launcher.unread_.document_shown(site)) launcher.send();
+    if (launcher.unread_.document_shown(site)) launcher.update_.changed();
   });
 }
 
 void Launcher::set_badge(CommandCall call) {
   auto count = decode_badge_args(call.args);
   if (!count) return call.reply(count.error().message);
-  if (unread_.badge_set(*count)) send();
+  if (unread_.badge_set(*count)) update_.changed();
   call.reply(std::nullopt);
 }
 

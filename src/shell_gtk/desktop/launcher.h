@@ -15,6 +15,7 @@
 #include "shell/builder.h"
 #include "shell/unread_count.h"
 #include "shell_gtk/gobject_ptr.h"
+#include "shell_gtk/paced_action.h"
 
 namespace hv::shell::gtk {
 
@@ -53,6 +54,9 @@ class Launcher {
   std::string entry_uri_;
   std::string object_path_;
   UnreadCount unread_;
+  // A page may change its title or badge without end: the docks hear of it
+  // a few times a second, the last count always.
+  PacedAction update_;
 };
 
 }  // namespace hv::shell::gtk

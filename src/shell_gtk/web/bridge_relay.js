@@ -29,6 +29,38 @@
     if (early !== undefined) resolve(early);
   });
   Object.defineProperty(window, 'harbovaneWindow', { value: told });
+  // At most this many of the document's requests, and this much of their
+  // text, wait for the program at once; the others wait here, in the page's
+  // own process, so that no page can pile its calls up in the program's.
+  // One request alone may carry the whole amount.
+  const mostPending = 16;
+  const mostText = 512 * 1024 * 1024;
+  const waiting = [];
+  let next = 0;  // the first of `waiting` not yet sent
+  let pending = 0;
+  let pendingText = 0;
+  const sendWaiting = () => {
+    while (next < waiting.length && pending < mostPending &&
+           (pending === 0 || pendingText + waiting[next].size <= mostText)) {
+      const { message, size, answer } = waiting[next];
+      next += 1;
+      if (next === waiting.length || (next > 1024 && next * 2 > waiting.length)) {
+        waiting.splice(0, next);
+        next = 0;
+      }
+      pending += 1;
+      pendingText += size;
+      const settle = (reply) => {
+        pending -= 1;
+        pendingText -= size;
+        answer(reply);
+        sendWaiting();
+      };
+      told.then((windowId) => handler.postMessage({ ...message, window: windowId })).then(
+        (value) => settle({ ok: true, value }),
+        (error) => settle({ ok: false, error: error && error.message !== undefined ? error.message : String(error) }));
+    }
+  };
   window.addEventListener('message', (event) => {
     const request = event.source === window && event.data && event.data.lumoBridgeRequest;
     if (!request || typeof request.id !== 'number') return;
@@ -49,8 +81,12 @@
       answer({ ok: false, error: String(error) });
       return;
     }
-    told.then((windowId) => handler.postMessage({ ...message, window: windowId })).then(
-      (value) => answer({ ok: true, value }),
-      (error) => answer({ ok: false, error: error && error.message !== undefined ? error.message : String(error) }));
+    const size = message.cmd.length + message.args.length + message.url.length;
+    if (size > mostText) {
+      answer({ ok: false, error: 'the request is larger than 512 MiB' });
+      return;
+    }
+    waiting.push({ message, size, answer });
+    sendWaiting();
   }, true);
 })();

@@ -12,6 +12,7 @@
 #include "base/warn.h"
 #include "shell_gtk/paths.h"
 #include "shell_gtk/web/content_scheme.h"
+#include "shell_gtk/web/sandbox.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -74,6 +75,7 @@ GObjectPtr<WebKitWebContext> new_context(WebKitWebsiteDataManager* data, const W
   webkit_memory_pressure_settings_set_poll_interval(pressure, memory.check_seconds);
   GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(
       WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", pressure, nullptr)));
+  enable_sandbox(context.get());
   block_third_party_cookies(context.get());
   load_web_extensions(context.get());
   register_content_scheme(context.get());

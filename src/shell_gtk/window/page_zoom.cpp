@@ -18,7 +18,8 @@ PageZoom::PageZoom(WebKitWebView* view, WebKitUserContentManager* manager)
 void PageZoom::show(JSCValue* stored) {
   if (!jsc_value_is_string(stored)) return;
   GMallocPtr<char> text(jsc_value_to_string(stored));
-  webkit_web_view_set_zoom_level(view_, page_zoom_level(text.get()));
+  const double level = page_zoom_level(text.get());
+  if (level != webkit_web_view_get_zoom_level(view_)) webkit_web_view_set_zoom_level(view_, level);
 }
 
 }  // namespace hv::shell::gtk

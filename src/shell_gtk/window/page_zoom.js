@@ -5,9 +5,14 @@
 // history cache; any document of the top's site reports it again when the
 // page scripts' setZoom announces a change with a "lumoZoom" event (a frame
 // of another site cannot read the top's storage and stays quiet).
+// The key is the site's and may hold anything, and any page can fire the
+// event: only a short percentage is ever passed on (anything else shows at
+// 100 %), and a change at most once per frame drawn.
 (() => {
   const handler = webkit.messageHandlers.pageZoom;
   const isTop = window === window.top;
+  const percentage = /^\d{1,4}(\.\d{1,4})?%$/;
+  const longest = 10;
   const report = () => {
     let stored;
     try {
@@ -16,9 +21,18 @@
       if (!isTop) return;
       stored = '';
     }
-    handler.postMessage(stored);
+    handler.postMessage(stored.length <= longest && percentage.test(stored) ? stored : '');
   };
-  window.addEventListener('lumoZoom', report, true);
+  let planned = false;
+  const reportNextFrame = () => {
+    if (planned) return;
+    planned = true;
+    requestAnimationFrame(() => {
+      planned = false;
+      report();
+    });
+  };
+  window.addEventListener('lumoZoom', reportNextFrame, true);
   if (!isTop) return;
   window.addEventListener('pageshow', (event) => {
     if (event.persisted) report();
