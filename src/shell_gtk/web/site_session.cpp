@@ -38,11 +38,15 @@ std::string page_site(WebKitWebView* view) {
 }
 
 // A request the site starts is a cross-site request for every other site:
-// like a browser's, it carries only those sites' SameSite=None cookies.
+// like a browser's, it carries only those sites' SameSite=None cookies, which
+// browsers keep only when they are Secure too. That mark also tells them
+// from cookies that name no SameSite, which browsers take as Lax but
+// libsoup reads as None (only a Secure one of those still travels).
 bool travels_with(SoupCookie* cookie, const std::string& site) {
-  if (soup_cookie_get_same_site_policy(cookie) == SOUP_SAME_SITE_POLICY_NONE) return true;
   const char* domain = soup_cookie_get_domain(cookie);
-  return !site.empty() && domain && site_of(domain) == site;
+  if (!site.empty() && domain && site_of(domain) == site) return true;
+  return soup_cookie_get_same_site_policy(cookie) == SOUP_SAME_SITE_POLICY_NONE &&
+         soup_cookie_get_secure(cookie);
 }
 
 void cookies_read_cb(GObject* source, GAsyncResult* result, gpointer data) {

@@ -264,26 +264,29 @@ TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndTheCookiesTheSitesRequ
   test::HttpServer server;
   server.route("/page", test::Response{.body = "<!doctype html><p>the site"});
   auto window = open(server.url("/page"));
-  // (name, domain, SameSite): the page's own site (127.0.0.1) keeps all of
-  // its cookies; another site (localhost) only those marked None, as a
-  // browser's cross-site request would carry.
+  // (name, domain, SameSite, Secure): the page's own site (127.0.0.1) keeps
+  // all of its cookies; another site (localhost) only those marked None and
+  // Secure, as a browser's cross-site request would carry.
   struct Case {
     const char* name;
     const char* domain;
     SoupSameSitePolicy policy;
+    bool secure;
     bool carried;
   };
   const Case cases[] = {
-      {"own_strict", "127.0.0.1", SOUP_SAME_SITE_POLICY_STRICT, true},
-      {"own_lax", "127.0.0.1", SOUP_SAME_SITE_POLICY_LAX, true},
-      {"other_strict", "localhost", SOUP_SAME_SITE_POLICY_STRICT, false},
-      {"other_lax", "localhost", SOUP_SAME_SITE_POLICY_LAX, false},
-      {"other_none", "localhost", SOUP_SAME_SITE_POLICY_NONE, true},
+      {"own_strict", "127.0.0.1", SOUP_SAME_SITE_POLICY_STRICT, false, true},
+      {"own_lax", "127.0.0.1", SOUP_SAME_SITE_POLICY_LAX, false, true},
+      {"other_strict", "localhost", SOUP_SAME_SITE_POLICY_STRICT, true, false},
+      {"other_lax", "localhost", SOUP_SAME_SITE_POLICY_LAX, true, false},
+      {"other_none", "localhost", SOUP_SAME_SITE_POLICY_NONE, true, true},
+      {"other_none_insecure", "localhost", SOUP_SAME_SITE_POLICY_NONE, false, false},
   };
   WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context_.get());
   for (const auto& c : cases) {
     SoupCookie* cookie = soup_cookie_new(c.name, "v", c.domain, "/files", -1);
     soup_cookie_set_same_site_policy(cookie, c.policy);
+    soup_cookie_set_secure(cookie, c.secure);
     bool added = false;
     webkit_cookie_manager_add_cookie(
         cookies, cookie, nullptr,
@@ -316,6 +319,41 @@ TEST_F(WebWindowTest, TheSiteSessionIsTheViewsUserAgentAndTheCookiesTheSitesRequ
   }
   std::ranges::sort(expected);
   EXPECT_EQ(got, expected);
+}
+
+TEST_F(WebWindowTest, ACookieAnotherSiteSetWithoutSameSiteStaysHomeAsLax) {
+  test::HttpServer server;
+  // Set by the other site (localhost) as servers send them, over http: the
+  // Secure one is refused, and none of the others may travel with the site's
+  // requests (those that name no SameSite count as Lax).
+  server.route("/set", test::Response{.body = "<!doctype html><p>another site",
+                                      .headers = {{"Set-Cookie", "plain=1; Path=/"},
+                                                  {"Set-Cookie", "hidden=1; Path=/; HttpOnly"},
+                                                  {"Set-Cookie", "lax=1; Path=/; SameSite=Lax"},
+                                                  {"Set-Cookie", "insecure=1; Path=/; SameSite=None"},
+                                                  {"Set-Cookie", "none=1; Path=/; SameSite=None; Secure"}}});
+  server.route("/page", test::Response{.body = "<!doctype html><p>the site"});
+  std::string other = server.url("/set");
+  other.replace(other.find("127.0.0.1"), 9, "localhost");
+  auto other_window = open(other);
+  std::optional<Result<SiteSession>> read;
+  auto read_session = [&](WebWindow& window) {
+    read.reset();
+    std::thread([&] {
+      window.site_session([&](Result<SiteSession> session) { read = std::move(session); });
+    }).join();
+    EXPECT_TRUE(run_main_loop_until([&] { return read.has_value(); }));
+    std::vector<std::string> names;
+    if (read && *read) {
+      for (const Cookie& cookie : (*read)->cookies) names.push_back(cookie.name);
+    }
+    std::ranges::sort(names);
+    return names;
+  };
+  ASSERT_EQ(read_session(*other_window), (std::vector<std::string>{"hidden", "insecure", "lax", "plain"}));
+  load_finished_ = false;
+  auto site_window = open(server.url("/page"));
+  EXPECT_EQ(read_session(*site_window), std::vector<std::string>{});
 }
 
 }  // namespace
