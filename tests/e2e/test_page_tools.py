@@ -134,6 +134,24 @@ class PageToolsTest(harness.E2ETestCase):
         self.wait_print_dialog(program)
         self.assertEqual(program.stop(), 0)
 
+    def test_a_page_that_prints_at_every_click_gets_two_dialogs_until_it_is_loaded_again(self):
+        program, window = self.start()
+        for count in (1, 2):
+            self.x.click(window, 60, 340)
+            self.close_dialog(self.wait_print_dialog(program))
+            self.assertEqual(self.site.wait_report(f"again-{count}"), count)
+        # After two cancels in a row the page's print() returns at once, with no dialog to close.
+        self.x.click(window, 60, 340)
+        self.assertEqual(self.site.wait_report("again-3"), 3)
+        self.site.clear()
+        self.x.activate(window)
+        self.display.run("xdotool", "keydown", "ctrl", "key", "r", "keyup", "ctrl")
+        self.assertEqual(self.site.wait_report("loaded-2"), 2)
+        self.x.click(window, 60, 340)
+        self.close_dialog(self.wait_print_dialog(program))
+        self.assertEqual(self.site.wait_report("again-1"), 1)
+        self.assertEqual(program.stop(), 0)
+
     def test_a_page_that_takes_the_window_keys_keeps_them(self):
         self.site.route("/", chain_page("home", "/middle"))
         self.site.route("/middle", chain_page("middle", "/keys"))

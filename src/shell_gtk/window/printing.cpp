@@ -9,6 +9,7 @@ Printing::Printing(GtkWindow* window, WebKitWebView* view) : window_(window), vi
   g_signal_connect(view_, "print", G_CALLBACK(page_print_cb), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(user_input_cb), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(user_input_cb), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
 }
 
 Printing::~Printing() { g_signal_handlers_disconnect_by_data(view_, this); }
@@ -25,18 +26,30 @@ bool Printing::run_dialog(WebKitPrintOperation* operation) {
 gboolean Printing::page_print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {
   guard_callback("printing for the page", [&] {
     auto& printing = *static_cast<Printing*>(self);
-    // A page that asks again whenever the dialog closes would never let the
-    // user go: once the user has said no, the page's asking is ignored until
-    // the user's next input in it, as browsers do.
-    if (!printing.page_may_ask_) return;
-    if (!printing.run_dialog(operation)) printing.page_may_ask_ = false;
+    // A page that asks again whenever the dialog closes, or at the user's
+    // every input, would never let the user go: once the user has said no,
+    // the page asks again only with the user's input after it, and after a
+    // second no, not before it is loaded again.
+    if (printing.cancels_ >= 2 || (printing.cancels_ == 1 && !printing.input_since_cancel_)) return;
+    if (printing.run_dialog(operation)) {
+      printing.cancels_ = 0;
+    } else {
+      ++printing.cancels_;
+      printing.input_since_cancel_ = false;
+    }
   });
   return TRUE;
 }
 
+// Only presses come here: the key or click that closed the dialog went to
+// the dialog, so whatever comes now began after it.
 gboolean Printing::user_input_cb(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<Printing*>(self)->page_may_ask_ = true;
+  static_cast<Printing*>(self)->input_since_cancel_ = true;
   return FALSE;
+}
+
+void Printing::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Printing*>(self)->cancels_ = 0;
 }
 
 }  // namespace hv::shell::gtk
