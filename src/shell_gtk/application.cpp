@@ -277,10 +277,11 @@ GtkWindow* Application::first_window() {
 }
 
 void Application::exit() {
-  // Any thread may ask; the loop is left on the main thread, ahead of
-  // whatever else is waiting there: an idle callback would wait behind a
-  // flood of page messages and bus signals for as long as it lasts.
-  g_idle_add_full(G_PRIORITY_HIGH, quit_cb, nullptr, nullptr);
+  // Any thread may ask; the loop is left on the main thread, with the
+  // display's events and bus signals and ahead of WebKit's page messages: at
+  // idle priority it would wait behind a flood of those for as long as it
+  // lasts (and above the display's events see shell_gtk/exit_signals.cpp).
+  g_idle_add_full(G_PRIORITY_DEFAULT, quit_cb, nullptr, nullptr);
 }
 
 void Application::quit_when_pages_leave() {
