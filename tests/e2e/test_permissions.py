@@ -37,9 +37,9 @@ class PermissionCase(harness.E2ETestCase):
 
     def answer_prompt(self, window, *keys):
         """Answers the prompt with real keys once it takes them: it ignores
-        keys in its first half second on screen."""
+        keys in its first second on screen."""
         self.site.wait_report("prompt-shown")
-        time.sleep(1)
+        time.sleep(1.5)
         self.x.key(window, *keys)
 
     def restart(self, program, env=None):

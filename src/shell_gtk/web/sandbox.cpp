@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/warn.h"
-#include "shell_gtk/paths.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -41,10 +40,11 @@ void enable_sandbox(WebKitWebContext* context) {
     warn("pages run without WebKit's sandbox: " + refusal);
     return;
   }
+  // Nothing of the user's is added: WebKit names its own folders of the
+  // website data and cache, the display and the filtered bus itself, hands
+  // the page the files the user chooses, and writes downloads from its
+  // network process, which runs outside.
   webkit_web_context_set_sandbox_enabled(context, TRUE);
-  // WebKit's own downloads are written there.
-  if (auto downloads = user_download_dir())
-    webkit_web_context_add_path_to_sandbox(context, downloads->c_str(), FALSE);
 }
 
 }  // namespace hv::shell::gtk

@@ -1,17 +1,17 @@
 #pragma once
 
 // WebKit's sandbox of its web processes (bubblewrap): each page's web
-// process sees only the system's files and the folders named to it here, in
-// namespaces of its own.
+// process sees only the system's files and WebKit's own folders of the app,
+// in namespaces of its own.
 
 #include <webkit2/webkit2.h>
 
 namespace hv::shell::gtk {
 
-// Turns the sandbox on for `context`, before its first web process starts,
-// with the folders its processes must reach. Where this system cannot run
-// bubblewrap (it lacks it, or lets no program make the namespaces it needs)
-// the pages run without it, and standard error says so once.
+// Turns the sandbox on for `context`, before its first web process starts.
+// Where this system cannot run bubblewrap (it lacks it, or lets no program
+// make the namespaces it needs) the pages run without it, and standard error
+// says so once.
 void enable_sandbox(WebKitWebContext* context);
 
 }  // namespace hv::shell::gtk

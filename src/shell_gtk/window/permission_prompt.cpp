@@ -13,8 +13,12 @@ namespace hv::shell::gtk {
 namespace {
 
 // How long the prompt is on screen before it takes an answer, as browsers do:
-// keys already on their way to the page cannot reach it.
-constexpr guint kWakeDelayMs = 500;
+// keys already on their way to the page, and keys a page asks the user to
+// type as it asks, cannot reach it.
+constexpr guint kWakeDelayMs = 1000;
+
+// Keys are forgotten beyond this many held at once: a lost release cannot grow the set.
+constexpr std::size_t kMaxKeysDown = 32;
 
 // The world the typing check runs in, out of reach of page code.
 constexpr const char* kTypingCheckWorld = "harbovane-prompt";
@@ -22,9 +26,15 @@ constexpr const char* kTypingCheckWorld = "harbovane-prompt";
 }  // namespace
 
 PermissionPrompt::PermissionPrompt(WindowLayout& layout, WebKitWebView* view)
-    : layout_(layout), view_(view) {}
+    : layout_(layout), view_(view), window_(retain(gtk_widget_get_toplevel(GTK_WIDGET(view)))) {
+  // Ahead of the window's own handling, which hands the key to the bar.
+  g_signal_connect(window_.get(), "key-press-event", G_CALLBACK(key_press_cb), this);
+  g_signal_connect(window_.get(), "key-release-event", G_CALLBACK(key_release_cb), this);
+  g_signal_connect(window_.get(), "focus-out-event", G_CALLBACK(focus_out_cb), this);
+}
 
 PermissionPrompt::~PermissionPrompt() {
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_cancellable_cancel(cancellable_.get());
   if (awake_source_ != 0) g_source_remove(awake_source_);
   // The window may be on its way out: its widgets are left alone.
@@ -91,10 +101,37 @@ gboolean PermissionPrompt::awake_cb(gpointer self) {
   guard_callback("waking the permission prompt", [&] {
     auto& prompt = *static_cast<PermissionPrompt*>(self);
     prompt.awake_source_ = 0;
+    prompt.keys_down_at_wake_ = prompt.keys_down_;
     prompt.set_awake(true);
     if (!prompt.user_typing_) gtk_widget_grab_focus(prompt.deny_);
   });
   return G_SOURCE_REMOVE;
+}
+
+gboolean PermissionPrompt::key_press_cb(GtkWidget* window, GdkEventKey* event, gpointer self) {
+  return guard_callback("a key for the permission prompt", [&]() -> gboolean {
+    auto& prompt = *static_cast<PermissionPrompt*>(self);
+    if (prompt.keys_down_.size() < kMaxKeysDown) prompt.keys_down_.insert(event->hardware_keycode);
+    if (!prompt.bar_ || prompt.questions_.empty() || !GTK_IS_WINDOW(window)) return FALSE;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+    if (!focus || !gtk_widget_is_ancestor(focus, prompt.bar_)) return FALSE;
+    // Swallowed: the bar's buttons act on a press, and this one began before they woke.
+    return !prompt.awake_ || prompt.keys_down_at_wake_.contains(event->hardware_keycode);
+  });
+}
+
+gboolean PermissionPrompt::key_release_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto& prompt = *static_cast<PermissionPrompt*>(self);
+  prompt.keys_down_.erase(event->hardware_keycode);
+  prompt.keys_down_at_wake_.erase(event->hardware_keycode);
+  return FALSE;
+}
+
+// Keys released while another window has the keyboard are never seen released here.
+gboolean PermissionPrompt::focus_out_cb(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& prompt = *static_cast<PermissionPrompt*>(self);
+  prompt.keys_down_.clear();
+  return FALSE;
 }
 
 void PermissionPrompt::typing_checked_cb(GObject* view, GAsyncResult* result, gpointer self) {

@@ -2,15 +2,17 @@
 
 // The permission prompt: a bar above the web view, outside the page's reach,
 // that asks one question at a time with Deny and Allow. Its buttons wake up
-// only after it has been on screen for a moment, so that keys typed for the
-// page never answer it; then Deny takes the focus, unless the user is typing
-// in a field of the page or the window. Tab reaches Allow, Escape denies.
+// only after it has been on screen for a second, so that keys typed for the
+// page never answer it, and a key pressed before they woke (held, repeating)
+// never does; then Deny takes the focus, unless the user is typing in a
+// field of the page or the window. Tab reaches Allow, Escape denies.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "shell/permission.h"
@@ -43,6 +45,9 @@ class PermissionPrompt {
   static void response_cb(GtkInfoBar* bar, gint response, gpointer self);
   static gboolean awake_cb(gpointer self);
   static void typing_checked_cb(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean key_press_cb(GtkWidget* window, GdkEventKey* event, gpointer self);
+  static gboolean key_release_cb(GtkWidget* window, GdkEventKey* event, gpointer self);
+  static gboolean focus_out_cb(GtkWidget* window, GdkEvent* event, gpointer self);
 
   void answer_all(PromptAnswer answer);
   void show_first();
@@ -51,13 +56,18 @@ class PermissionPrompt {
 
   WindowLayout& layout_;
   WebKitWebView* view_;
-  GtkWidget* bar_ = nullptr;  // owned by the layout once built
+  GObjectPtr<GtkWidget> window_;  // the view's window, whose keys the bar gets
+  GtkWidget* bar_ = nullptr;      // owned by the layout once built
   GtkWidget* label_ = nullptr;
   GtkWidget* deny_ = nullptr;
   std::deque<Question> questions_;  // the first one is on screen
   guint awake_source_ = 0;          // while the buttons sleep
   bool awake_ = false;
   bool user_typing_ = true;  // until the page says otherwise
+  // The keys held down in the window, and those that were down when the
+  // buttons woke: their presses (a key's repeats) are no answer.
+  std::set<guint16> keys_down_;
+  std::set<guint16> keys_down_at_wake_;
   GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
 };
 

@@ -245,6 +245,27 @@ TEST_F(MediaPermissionTest, KeysTypedAsThePromptAppearsDoNotAnswerIt) {
   EXPECT_EQ(handler_->answers, std::vector<bool>{false});
 }
 
+TEST_F(MediaPermissionTest, KeysPressedWithinThePromptsFirstSecondDoNotAnswerIt) {
+  // A page without a field, which asked the user to press Tab and Return
+  // and asks for the camera just before, as a trap would.
+  evaluate("ask({video: true})");
+  EXPECT_EQ(wait_for_prompt(), "localhost:18090 wants to use your camera");
+  const auto shown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run_main_loop_until(
+      [&] { return std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(700); }));
+  press("Tab Return");
+  // Keys that took longer to type than the prompt's first second say
+  // nothing here: a machine that slow cannot show the fault.
+  if (std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(950))
+    GTEST_SKIP() << "the keys took too long to type";
+  ASSERT_TRUE(run_main_loop_until([&] { return prompt_awake(); }));
+  EXPECT_EQ(prompt_text(), "localhost:18090 wants to use your camera");
+  EXPECT_TRUE(handler_->answers.empty());
+  answer("Escape");
+  EXPECT_EQ(wait_for("window.outcome"), "\"NotAllowedError\"");
+  EXPECT_EQ(handler_->answers, std::vector<bool>{false});
+}
+
 TEST_F(MediaPermissionTest, ThePromptLeavesTheKeyboardInAFieldTheUserTypesIn) {
   load(R"(<!doctype html><input id=field autofocus><script>
     field.addEventListener('input', () => {
