@@ -239,6 +239,27 @@ class ShellNotificationTest(ShellNotificationsMixin, DesktopCase):
         self.assertNotIn("urgency", self.display.run("xprop", "-id", window, "WM_HINTS"))
         self.assertEqual(program.stop(), 0)
 
+    def test_under_gnome_shell_a_flood_keeps_the_newest_eight_and_closes_the_others(self):
+        self.allow_a_notification("notify-ten")
+        self.shell_notifications()
+        program = self.start_on_bus()
+        program.wait_window()
+        self.site.wait_report("sent")
+        for index in (0, 1):
+            self.site.wait_report(f"closed-{index}")
+
+        def on_the_shell():
+            ids = lambda method: [re.match(r"\[<'[^']*'>, <'(\d+)'>", call[1]).group(1)
+                                  for call in self.calls_of(SHELL_NOTIFICATIONS, method)]
+            added, removed = ids("AddNotification"), ids("RemoveNotification")
+            return [key for key in added if key not in removed]
+
+        self.assertEqual(harness.wait_until(lambda: len(on_the_shell()) == 8 and on_the_shell(),
+                                            message="the newest eight on the shell"),
+                         [str(key) for key in range(3, 11)])
+        self.assertFalse([key for key in self.site.reports if key in {f"closed-{i}" for i in range(2, 10)}])
+        self.assertEqual(program.stop(), 0)
+
     def test_a_shell_that_does_not_know_the_app_leaves_it_to_the_notification_server(self):
         self.allow_a_notification()
         self.shell_notifications(refuse=True)
