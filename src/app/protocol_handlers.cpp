@@ -138,6 +138,11 @@ void ProtocolHandlers::register_from_page(shell::CommandCall call) {
     if (refused_.contains(handler.scheme)) return call.reply("the user did not allow it");
   }
   if (!call.window) return call.reply("no window to ask in");
+  // A new question needs the user's own click or key in the page, as any
+  // prompt does.
+  if (!call.user_action || !call.user_action()) {
+    return call.reply("a link handler is registered only on the user's click or key in the page");
+  }
   auto window = call.window;
   window->prompt_permission(*host + " wants to open " + handler.scheme + " links",
                             [this, handler, reply = std::move(call.reply)](shell::PromptAnswer answer) {

@@ -43,8 +43,9 @@ class ProtocolHandlers {
 
   // A page's registerProtocolHandler ({"scheme", "url"}): a scheme browsers
   // let sites register and an address of the app's own hosts holding "%s",
-  // else refused with the reason; then the user is asked in the calling
-  // window, and the call is answered once they have. Main thread.
+  // and a new question needs the user's unspent action in the calling
+  // document; else refused with the reason. Then the user is asked in the
+  // calling window, and the call is answered once they have. Main thread.
   void register_from_page(shell::CommandCall call);
 
  private:

@@ -55,6 +55,10 @@ struct CommandCall {
   // The window whose document called: it answers the call (its notices, its
   // transfers, its page's cookies), whatever its role.
   std::shared_ptr<Window> window{};
+  // Spends the user's unspent action (a key or button press) in the calling
+  // document, for a command that asks the user; whether it had one. Main
+  // thread. None: there is no action to spend.
+  std::function<bool()> user_action{};
 };
 
 // The reply to a call of a command nothing handles: "command NAME not found",

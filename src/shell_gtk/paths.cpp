@@ -29,11 +29,14 @@ std::filesystem::path website_cache_dir(std::string_view identifier) {
 std::optional<std::filesystem::path> web_extensions_dir() {
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-  // The build tree, the package's place seen from the program's, and that
-  // place itself for a copy of the program installed elsewhere.
-  const std::filesystem::path candidates[] = {program / "web-extensions",
-                                              program / HARBOVANE_WEB_EXTENSIONS_FROM_PROGRAM,
-                                              HARBOVANE_WEB_EXTENSIONS_INSTALLED};
+  // The build tree (and an app installed for the user, which has its copy
+  // there too), the package's place seen from the program's, the same place
+  // of a site's app packaged under its own name, and the package's place
+  // itself for a copy of the program installed elsewhere.
+  const auto own_name = std::filesystem::read_symlink("/proc/self/exe", error).filename();
+  const std::filesystem::path candidates[] = {
+      program / "web-extensions", program / HARBOVANE_WEB_EXTENSIONS_FROM_PROGRAM,
+      program / ".." / "lib" / own_name / "web-extensions", HARBOVANE_WEB_EXTENSIONS_INSTALLED};
   for (const auto& dir : candidates) {
     if (std::filesystem::is_directory(dir, error)) return dir.lexically_normal();
   }

@@ -70,6 +70,7 @@ Result<ProgramFile> ProgramFile::read(const std::filesystem::path& path) {
   text << in.rdbuf();
   if (!in) return Error{"cannot read the program " + path.string()};
   ProgramFile program;
+  program.path_ = path;
   program.bytes_ = std::move(text).str();
   auto found = find_section(program.bytes_, config_section::kSectionName);
   if (!found) return Error{"the program " + path.string() + " cannot be used: " + found.error().message};

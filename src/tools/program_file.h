@@ -28,6 +28,7 @@ class ProgramFile {
   // An entry's data by name, or none.
   std::optional<std::string_view> entry(std::string_view name) const;
   std::size_t capacity() const { return section_size_; }
+  const std::filesystem::path& path() const { return path_; }
 
   // Writes a copy of the program with `section` (exactly capacity() bytes, as
   // config_section::pack made it) in place of its own, executable, to
@@ -37,6 +38,7 @@ class ProgramFile {
  private:
   ProgramFile() = default;
 
+  std::filesystem::path path_;
   std::string bytes_;
   std::size_t section_offset_ = 0;
   std::size_t section_size_ = 0;

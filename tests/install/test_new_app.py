@@ -283,7 +283,8 @@ class BadInputTest(unittest.TestCase):
                 status = run.wait(timeout=harness.DEFAULT_TIMEOUT)
                 if status == 0:  # done before the signal came: then whole
                     self.assertEqual(len(list((home / ".local/share/applications").glob("*.desktop"))), 1)
-                    self.assertEqual(len(list((home / ".local/share/harbovane/apps").glob("*/*"))), 1)
+                    programs = [path for path in (home / ".local/share/harbovane/apps").glob("*/*") if path.is_file()]
+                    self.assertEqual(len(programs), 1)
                 else:
                     # Ended by the signal itself when it came before the tool held
                     # signals, at its very start.
@@ -305,7 +306,14 @@ INBOX = b"""<!doctype html><title>Inbox</title><script src="/harness/report.js">
 
 
 REGISTER = b"""<!doctype html><title>Register</title><script src="/harness/report.js"></script>
-<script>navigator.registerProtocolHandler('web+coffee', '/brew?u=%s'); report('registered', 'asked');</script>"""
+<button style="position: fixed; inset: 0; width: 100%; height: 100%">Open coffee links here</button>
+<script>
+  report('ready', location.pathname);
+  document.querySelector('button').addEventListener('click', () => {
+    navigator.registerProtocolHandler('web+coffee', '/brew?u=%s');
+    report('registered', 'asked');
+  });
+</script>"""
 
 
 class AppTest(harness.E2ETestCase):
@@ -404,6 +412,9 @@ class AppTest(harness.E2ETestCase):
         # entry's, and such an address then shows the handler's page.
         again = self.start_from_entry(entry_path, f"{harness.SITE_URL}register")
         self.assertEqual(again.wait_exit(), 0, again.stderr())
+        self.assertEqual(self.site.wait_report("ready"), "/register")
+        geometry = self.x.geometry(first.window)
+        self.x.click(first.window, geometry[2] // 2, geometry[3] // 2)
         self.assertEqual(self.site.wait_report("registered"), "asked")
         self.widgets.wait(first, "label", "localhost wants to open web+coffee links")
         self.x.click_center(self.widgets.wait(first, "push button", "Allow", sensitive=True))

@@ -172,6 +172,8 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
                                         error ? reply->error(*error) : reply->null();
                                       });
                                     },
+                                .user_action = [user_action = handlers_.user_action, from,
+                                                origin] { return user_action && user_action(from, origin); },
                             });
   } else if (operation == "startDragging") {
     reply->result(handlers_.start_dragging(from));

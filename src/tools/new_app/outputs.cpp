@@ -72,6 +72,38 @@ Result<std::vector<std::pair<std::filesystem::path, std::filesystem::path>>> wri
   return files;
 }
 
+// The program's web process extensions, where the program finds them (beside
+// it in the build folder, in the package's place when installed); none when
+// it has none.
+std::vector<std::filesystem::path> web_extensions(const ProgramFile& source) {
+  const auto folder = source.path().parent_path();
+  std::vector<std::filesystem::path> files;
+  for (const auto& dir :
+       {folder / "web-extensions", folder / ".." / "lib" / "harbovane" / "web-extensions"}) {
+    std::error_code failed;
+    for (const auto& file : std::filesystem::directory_iterator(dir, failed)) {
+      if (file.is_regular_file() && file.path().extension() == ".so") files.push_back(file.path());
+    }
+    if (!files.empty()) break;
+  }
+  return files;
+}
+
+// Copies the web process extensions into `dir`, which the app's program
+// looks into.
+Result<void> copy_web_extensions(const ProgramFile& source, const std::filesystem::path& dir,
+                                 Staging& staging) {
+  const auto files = web_extensions(source);
+  if (files.empty()) return {};
+  if (auto made = staging.make_folder(dir); !made) return made;
+  for (const auto& file : files) {
+    std::error_code failed;
+    std::filesystem::copy_file(file, dir / file.filename(), failed);
+    if (failed) return Error{"cannot copy " + file.string() + ": " + failed.message()};
+  }
+  return {};
+}
+
 // The desktop's caches of entries: the scheme handlers are found through them.
 void refresh_entry_cache(const std::filesystem::path& applications, HeldSignals& signals) {
   g_autofree char* tool = g_find_program_in_path("update-desktop-database");
@@ -118,6 +150,8 @@ Result<std::filesystem::path> install_for_user(const NewApp& app, const ProgramF
   }
   if (auto written = source.write_copy(app.section, staged_folder / app.package); !written)
     return written.error();
+  if (auto copied = copy_web_extensions(source, staged_folder / "web-extensions", *staging); !copied)
+    return copied.error();
   const auto program = program_folder / app.package;
   auto files = write_desktop_files(app, program.string(), staging->dir() / "share", folders.data, *staging);
   if (!files) return files.error();
@@ -146,6 +180,10 @@ Result<std::filesystem::path> write_debian_package(const NewApp& app, const Prog
     if (auto made = staging->make_folder(folder); !made) return made.error();
   }
   if (auto written = source.write_copy(app.section, bin / app.package); !written) return written.error();
+  if (auto copied =
+          copy_web_extensions(source, root / "usr" / "lib" / app.package / "web-extensions", *staging);
+      !copied)
+    return copied.error();
   auto files = write_desktop_files(app, app.package, root / "usr" / "share", "/usr/share", *staging);
   if (!files) return files.error();
   const auto copyright = new_app_files::embedded_file("copyright").value_or("");

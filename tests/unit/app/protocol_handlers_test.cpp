@@ -53,12 +53,14 @@ class RegisterTest : public ::testing::Test {
         [this](const std::string& message) { warnings.push_back(message); });
   }
 
-  // Calls register_protocol_handler with `args` in the window; the reply.
-  std::optional<std::optional<std::string>> call(ProtocolHandlers& registry, const std::string& args) {
+  // Calls register_protocol_handler with `args` in the window, after a click
+  // in the page unless `acted` is false; the reply, if it came.
+  std::optional<std::optional<std::string>> call(ProtocolHandlers& registry, const std::string& args,
+                                                 bool acted = true) {
     std::optional<std::optional<std::string>> reply;
     registry.register_from_page({std::string(kRegisterProtocolHandler), args,
-                                 [&](std::optional<std::string> error) { reply = std::move(error); },
-                                 window});
+                                 [&](std::optional<std::string> error) { reply = std::move(error); }, window,
+                                 [acted] { return acted; }});
     return reply;
   }
 
@@ -107,6 +109,11 @@ TEST_F(RegisterTest, WhatBrowsersRefuseIsRefusedUnasked) {
     ASSERT_TRUE(reply && *reply) << c.args;
     EXPECT_NE((*reply)->find(c.reply), std::string::npos) << **reply;
   }
+  // Nor is a question asked without the user's click or key in the page.
+  auto unasked =
+      call(registry, R"({"scheme": "web+coffee", "url": "https://mail.example.com/brew?u=%s"})", false);
+  ASSERT_TRUE(unasked && *unasked);
+  EXPECT_NE((*unasked)->find("only on the user's click or key"), std::string::npos) << **unasked;
   EXPECT_TRUE(window->questions.empty());
 }
 
