@@ -462,10 +462,13 @@ class AppTest(harness.E2ETestCase):
             removed = subprocess.run([str(self.tool), "--remove", path.name, "--purge"], capture_output=True,
                                      text=True, env=dict(os.environ, **home_env(self.home.path)))
             self.assertEqual(removed.returncode, 0, removed.stderr)
-        # What is left is the desktop's own (dconf's and Mesa's caches, the spell
-        # checker's word lists) and the test's own files (its logs, the fake browser's list).
-        after = [path for path in tree(self.home.path) if (self.home.path / path).is_file() and not path.startswith(
-                 (".cache/dconf/", ".cache/mesa_shader_cache", ".config/enchant/", "stdout-", "stderr-", "opened-outside"))]
+        # What is left is the desktop's own (dconf's, Mesa's and WebKit's caches
+        # and sandbox notes, the spell checker's word lists) and the test's own
+        # files (its logs, the fake browser's list).
+        shared = (".cache/dconf/", ".cache/mesa_shader_cache", ".cache/.flatpak/", ".cache/webkitgtk/",
+                  ".config/enchant/", "stdout-", "stderr-", "opened-outside")
+        after = [path for path in tree(self.home.path)
+                 if (self.home.path / path).is_file() and not path.startswith(shared)]
         self.assertEqual(after, [path for path in before if (self.home.path / path).is_file()])
 
 
