@@ -17,6 +17,12 @@ A test module subclasses `E2ETestCase` and ends with `harness.main()`:
     if __name__ == "__main__":
         harness.main()
 
+CTest runs each test case as a test of its own (`python3 test_x.py
+Class.test_name`, registered by tests/e2e/CMakeLists.txt from the cases
+list_cases.py finds), so that the tier is balanced case by case. A run of a
+script keeps everything it makes in a temporary folder of its own, TMPDIR
+for the program and WebKit too, removed when it ends.
+
 What each test class gets (classes run one at a time in a network namespace,
 under an exclusive lock on that namespace's fixed site ports; the test
 command gives each window test a namespace of its own where it can, see
@@ -42,7 +48,7 @@ here measures time.
 """
 
 import contextlib
-import fcntl
+import errno
 import http.server
 import json
 import os
@@ -51,6 +57,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -66,8 +73,10 @@ SECOND_PORT = 18082
 SITE_URL = f"http://localhost:{SITE_PORT}/"
 SECOND_URL = f"http://127.0.0.1:{SECOND_PORT}/"
 DEFAULT_TIMEOUT = 30
-# The ports are those of this process's network namespace, so the lock is too.
-LOCK_FILE = Path(tempfile.gettempdir()) / f"harbovane-e2e-{os.stat('/proc/self/ns/net').st_ino}.lock"
+# The ports are those of this process's network namespace, and so is the
+# lock on them: an abstract socket's name, which belongs to the namespace,
+# leaves no file behind and goes with its holder, however that ends.
+LOCK_NAME = "\0harbovane-e2e-site-ports"
 
 REPORT_JS = b"""
 window.report = function (key, value) {
@@ -95,9 +104,16 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, message="condit
 def lock_ports():
     """Waits for, and returns, the lock on the fixed site ports of this network
     namespace (window tests and benchmarks in it wait their turn); close it to release."""
-    lock = open(LOCK_FILE, "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
-    return lock
+    lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM | socket.SOCK_CLOEXEC)
+    while True:
+        try:
+            lock.bind(LOCK_NAME)
+            return lock
+        except OSError as error:
+            if error.errno != errno.EADDRINUSE:
+                lock.close()
+                raise
+        time.sleep(0.1)
 
 
 @contextlib.contextmanager
@@ -176,6 +192,7 @@ class Display:
             self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", str(rc)],
                                        env={**self.env, "XDG_CACHE_HOME": str(wm_dir), "XDG_CONFIG_HOME": str(wm_dir)},
                                        stdout=subprocess.DEVNULL, stderr=stderr)
+        _opened(self)
 
         def managing():
             if self.wm.poll() is not None:
@@ -193,6 +210,7 @@ class Display:
         return done.stdout
 
     def close(self):
+        _closed(self)
         for process in (self.wm, self.xvfb):
             process.terminate()
             try:
@@ -475,6 +493,7 @@ class Program:
                                         stderr=self._stderr, start_new_session=True)
         self.pid = self.process.pid
         self.window = None
+        _opened(self)
 
     def wait_window(self, timeout=DEFAULT_TIMEOUT):
         """The X id of the program's visible window, waiting for it to be mapped."""
@@ -520,6 +539,7 @@ class Program:
         return self._stderr.read()
 
     def close(self):
+        _closed(self)
         self.kill()
         self._stdout.close()
         self._stderr.close()
@@ -617,12 +637,14 @@ class SessionBus:
             # sockets there too, not in a folder that other tests' buses share.
             env={**os.environ, "XDG_RUNTIME_DIR": self._dir.name},
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        _opened(self)
         self.address = self.process.stdout.readline().strip()
         if not self.address:
             self.close()
             raise RuntimeError("dbus-daemon did not start")
 
     def close(self):
+        _closed(self)
         self.process.terminate()
         try:
             self.process.wait(timeout=10)
@@ -712,5 +734,54 @@ class E2ETestCase(unittest.TestCase):
         return status, program.stdout(), program.stderr()
 
 
+# --- Running a script ---------------------------------------------------------------
+
+# What must be closed before the script ends, also when a signal cuts a test
+# short and its clean-ups never run; in the order it was opened.
+_open = []
+
+
+def _opened(resource):
+    _open.append(resource)
+    return resource
+
+
+def _closed(resource):
+    with contextlib.suppress(ValueError):
+        _open.remove(resource)
+
+
+def _interrupted(number, frame):
+    # Unlike SystemExit, which unittest counts as a test's error and goes on.
+    raise KeyboardInterrupt(f"signal {number}")
+
+
+def _remove_scratch(path):
+    # A late writer (a service a bus started) re-creates what it writes into;
+    # remove until nothing comes back.
+    for _ in range(20):
+        shutil.rmtree(path, ignore_errors=True)
+        time.sleep(0.1)
+        if not os.path.exists(path):
+            return
+
+
 def main():
-    unittest.main(verbosity=2)
+    """Runs the script's tests (those named on the command line, e.g. "Class" or
+    "Class.test_name", or all) with a temporary folder of their own: what the
+    tests, the program, WebKit, the display and the buses put in TMPDIR goes
+    with it when the tests end, also when SIGTERM, SIGINT or SIGHUP ends them."""
+    scratch = tempfile.mkdtemp(prefix="harbovane-e2e-")
+    # Others may pass through, not look: sway runs as another user in a folder of its own here.
+    os.chmod(scratch, 0o711)
+    os.environ["TMPDIR"] = tempfile.tempdir = scratch
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, _interrupted)
+    try:
+        passed = unittest.main(verbosity=2, exit=False).result.wasSuccessful()
+    finally:
+        for resource in reversed(list(_open)):
+            with contextlib.suppress(Exception):
+                resource.close()
+        _remove_scratch(scratch)
+    sys.exit(0 if passed else 1)
