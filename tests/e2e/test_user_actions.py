@@ -52,7 +52,7 @@ class UserActionTest(harness.E2ETestCase):
 
     def test_frames_of_another_host_save_a_file_only_on_a_click_in_them(self):
         program, window = self.start()
-        for report in ("tried-blob", "tried-navigate", "ready-click", "ready-sandboxed"):
+        for report in ("tried-blob", "tried-data", "tried-navigate", "ready-click", "ready-sandboxed"):
             self.site.wait_report(report)
         # A click in the sandboxed frame (no allow-downloads) saves nothing;
         # one in the other frame saves its file.

@@ -135,9 +135,9 @@ bool NavigationPolicy::navigation(WebKitNavigationPolicyDecision* decision) {
     if (first_page_) leave();
     return true;
   }
-  // A blob: link is a file the moment it is followed, and no response
-  // decision comes for it.
-  if (g_ascii_strcasecmp(scheme, "blob") == 0 && !frame_may_save(uri)) {
+  // A blob: or data: link is a file the moment it is followed, and no
+  // response decision comes for it.
+  if (!link_may_save(action, scheme, uri)) {
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return true;
   }
@@ -165,6 +165,20 @@ bool NavigationPolicy::new_window(WebKitNavigationPolicyDecision* decision) {
   if (webkit_navigation_action_is_user_gesture(action) && account_.actions().spend_any())
     open_in_browser(uri);
   return true;
+}
+
+bool NavigationPolicy::link_may_save(WebKitNavigationAction* action, const char* scheme, const char* uri) {
+  if (g_ascii_strcasecmp(scheme, "blob") == 0) return frame_may_save(uri);
+  if (g_ascii_strcasecmp(scheme, "data") != 0 ||
+      webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+    return true;
+  // A data: address names no origin: the document that clicked it by script
+  // is the one the extension saw, and a link the user clicked spends the
+  // click.
+  const auto clicking = account_.asking("link");
+  if (clicking.empty())
+    return webkit_navigation_action_is_user_gesture(action) && account_.actions().spend_any();
+  return frame_may_save(clicking.c_str());
 }
 
 bool NavigationPolicy::frame_may_save(const char* uri) {

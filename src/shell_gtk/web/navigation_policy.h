@@ -21,8 +21,8 @@
 // - each handoff to the desktop spends the user's action: one click hands
 //   over one address;
 // - a file that a frame of another host than the app's own starts (its
-//   address, its navigation, its blob: link) is saved only on the user's
-//   own unspent action in a document of that host, which it spends.
+//   address, its navigation, its blob: or data: link) is saved only on the
+//   user's own unspent action in a document of that host, which it spends.
 
 #include <webkit2/webkit2.h>
 
@@ -71,6 +71,10 @@ class NavigationPolicy {
   // hosts' documents only on the user's unspent action in a document of the
   // address's origin, which this spends.
   bool frame_may_save(const char* uri);
+  // Whether a followed link of `scheme` may give its file now: a blob: link
+  // as its origin's frame may save, a data: link as the document that
+  // clicked it, or on the user's click.
+  bool link_may_save(WebKitNavigationAction* action, const char* scheme, const char* uri);
   // The first page went elsewhere: the window goes.
   void leave();
 

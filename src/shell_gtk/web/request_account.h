@@ -28,7 +28,8 @@ class RequestAccount {
   RequestAccount& operator=(const RequestAccount&) = delete;
 
   // The origin of the document whose call of `kind` ("notifications",
-  // "clipboard-read") is under way now; empty when no document's is.
+  // "clipboard-read", "link": a link clicked by script) is under way now;
+  // empty when no document's is.
   std::string asking(std::string_view kind) const;
   // The user's unspent actions by document.
   UserActions& actions() { return actions_; }

@@ -1,9 +1,10 @@
 // Runs in the page's own world of every document before any of the page's
 // scripts, from the program's web process extension. WebKit does not tell the
-// program which document asks for notifications or the clipboard, so each
-// such call is put between two reports of the calling document (`announce`,
-// which knows the document's origin itself): a request that arrives between
-// them is that document's. Page code cannot reach `announce`, and what it
+// program which document asks for notifications or the clipboard, or which
+// one clicks a link by script (a file a data: link saves), so each such call
+// is put between two reports of the calling document (`announce`, which knows
+// the document's origin itself): a request that arrives between them is that
+// document's. Page code cannot reach `announce`, and what it
 // changes later (Reflect, Object) does not change what this captured.
 (announce) => {
   const apply = Reflect.apply;
@@ -13,8 +14,8 @@
   const setTimeoutOf = (global, task) => apply(timer, global, [task, 0]);
   const timer = self.setTimeout;
 
-  // `asks(args)`: whether the call asks at all; `known(args)`: an answer
-  // that needs no asking, as {answer}, else undefined.
+  // `asks(target, args)`: whether the call asks at all; `known(args)`: an
+  // answer that needs no asking, as {answer}, else undefined.
   function wrap(owner, name, kind, asks, known) {
     const descriptor = owner ? describe(owner, name) : undefined;
     if (!descriptor || typeof descriptor.value !== 'function') return;
@@ -23,7 +24,7 @@
       [name](...args) {
         const answered = known === undefined ? undefined : known(args);
         if (answered !== undefined) return answered.answer;
-        const asking = asks === undefined || asks(args);
+        const asking = asks === undefined || asks(this, args);
         if (asking) announce(kind, true);
         try {
           return apply(original, this, args);
@@ -60,5 +61,12 @@
   wrap(clipboard, 'readText', 'clipboard-read');
   wrap(clipboard, 'read', 'clipboard-read');
   wrap(self.Document ? self.Document.prototype : undefined, 'execCommand', 'clipboard-read',
-    (args) => args[0] === 'paste');
+    (target, args) => args[0] === 'paste');
+  // A link clicked by script, and a click event a script sends to one.
+  const Anchor = self.HTMLAnchorElement;
+  const Click = self.MouseEvent;
+  const isAnchor = (target) => Anchor !== undefined && target instanceof Anchor;
+  wrap(self.HTMLElement ? self.HTMLElement.prototype : undefined, 'click', 'link', isAnchor);
+  wrap(self.EventTarget ? self.EventTarget.prototype : undefined, 'dispatchEvent', 'link',
+    (target, args) => isAnchor(target) && Click !== undefined && args[0] instanceof Click);
 };
