@@ -170,10 +170,11 @@ class FrameTest(PermissionCase):
 
 
     def test_a_click_on_the_site_passed_on_to_the_frame_gives_it_nothing(self):
-        # (what the site was allowed earlier): with the site's grant, and on a
-        # fresh profile, where a prompt would name the site.
-        for stored in ("allow", None):
-            with self.subTest(stored=stored):
+        # (what the site was allowed earlier, whether the site reads in the
+        # same click first): with the site's grant, and on a fresh profile,
+        # where a prompt would name the site.
+        for stored, site_reads in (("allow", False), (None, False), ("allow", True)):
+            with self.subTest(stored=stored, site_reads=site_reads):
                 self.home.remove()
                 self.home = harness.Home()
                 self.site.clear()
@@ -181,12 +182,14 @@ class FrameTest(PermissionCase):
                     self.permission_file().parent.mkdir(parents=True)
                     self.permission_file().write_text(json.dumps({"http://localhost:18081": {"clipboard-read": stored}}))
                 self.hold_clipboard("a secret")
-                self.serve_mode("forward")
+                self.serve_mode("read-and-forward" if site_reads else "forward")
                 program = self.start_program()
                 window = program.wait_window()
                 self.site.wait_report("ready")
                 self.x.click(window, 600, 500)
                 self.assertEqual(self.site.wait_report("frame-read"), "NotAllowedError")
+                if site_reads:
+                    self.assertEqual(self.site.wait_report("site-read"), "a secret")
                 self.assertNotIn("prompt-shown", self.site.reports)
                 self.assertEqual(program.stop(), 0)
                 file = self.permission_file()
