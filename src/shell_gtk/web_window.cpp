@@ -15,6 +15,7 @@
 #include "shell_gtk/window/context_menu.h"
 #include "shell_gtk/window/menu_bar.h"
 #include "shell_gtk/window/monitors.h"
+#include "shell_gtk/world_script.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -92,6 +93,9 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
   g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(create_cb), this);
+  // Each document hears which window it is in, for the window's scripts and the bridge.
+  WorldScript::add_window(id_, content_manager_.get());
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(document_committed_cb), this);
 
   if (description.command)
     install_page_bridge(std::move(description.command), std::move(description.bridge_rules));
@@ -173,7 +177,6 @@ void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
   };
   bridge_ = std::make_unique<PageBridge>(content_manager_.get(), settings_.label, std::move(rules),
                                          std::move(handlers));
-  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(bridge_commit_cb), this);
 }
 
 std::shared_ptr<WebWindow> WebWindow::caller(std::optional<WindowId> from) {
@@ -181,9 +184,12 @@ std::shared_ptr<WebWindow> WebWindow::caller(std::optional<WindowId> from) {
   return handlers_.find ? handlers_.find(*from) : nullptr;
 }
 
-void WebWindow::bridge_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+void WebWindow::document_committed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   guard_callback("telling a document its window", [&] {
-    if (event == WEBKIT_LOAD_COMMITTED) PageBridge::tell_window(view, static_cast<WebWindow*>(self)->id_);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* window = static_cast<WebWindow*>(self);
+    WorldScript::tell_window(view, window->id_);
+    if (window->bridge_) PageBridge::tell_window(view, window->id_);
   });
 }
 
@@ -385,6 +391,7 @@ void WebWindow::close_when_page_leaves() {
 
 void WebWindow::release() {
   gone_ = true;
+  WorldScript::remove_window(id_);
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();

@@ -205,7 +205,7 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static GtkWidget* create_cb(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void ready_to_show_cb(WebKitWebView* view, gpointer self);
   static void first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static void bridge_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void document_committed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   // Carries out a native menu role that acts on the page or the window.
   void perform(NativeRole role);

@@ -1,5 +1,7 @@
 #include "shell_gtk/world_script.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -12,6 +14,28 @@ namespace hv::shell::gtk {
 namespace {
 
 constexpr const char* kWindowWorld = "harbovane-window";
+
+std::string script(const char* name) { return std::string(*shell_scripts::embedded_file(name)); }
+
+// Main thread only.
+struct Registry {
+  std::map<std::uint64_t, WebKitUserContentManager*> windows;
+  std::map<std::pair<WebKitUserContentManager*, std::string>, WorldScript*> scripts;
+};
+
+Registry& registry() {
+  static Registry registry;
+  return registry;
+}
+
+// The number of the window a message says it is from; 0 when its document
+// could not tell.
+std::uint64_t window_of(JSCValue* message) {
+  GObjectPtr<JSCValue> window(jsc_value_object_get_property(message, "window"));
+  if (!window || !jsc_value_is_number(window.get())) return 0;
+  const double number = jsc_value_to_double(window.get());
+  return number >= 1 && number < 9007199254740992.0 ? static_cast<std::uint64_t>(number) : 0;
+}
 
 }  // namespace
 
@@ -34,28 +58,65 @@ WorldScript::WorldScript(WebKitUserContentManager* manager, const char* handler,
 }
 
 void WorldScript::inject(const char* file) {
-  const std::string source(*shell_scripts::embedded_file(file));
-  WebKitUserScript* script = webkit_user_script_new_for_world(
+  // The script sees window_handlers.js's handlers as its `webkit`.
+  const std::string source = script("told_window.js") + script("window_handlers.js") + "((webkit) => {\n" +
+                             script(file) + "\n})(globalThis.harbovaneWindowScripts);\n";
+  WebKitUserScript* user_script = webkit_user_script_new_for_world(
       source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       kWindowWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager_, script);
-  webkit_user_script_unref(script);
+  webkit_user_content_manager_add_script(manager_, user_script);
+  webkit_user_script_unref(user_script);
+  registry().scripts[{manager_, handler_}] = this;
 }
 
 WorldScript::~WorldScript() {
+  registry().scripts.erase({manager_, handler_});
   g_signal_handler_disconnect(manager_, handler_id_);
   webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, handler_, kWindowWorld);
 }
 
+void WorldScript::add_window(WindowId id, WebKitUserContentManager* manager) {
+  registry().windows[static_cast<std::uint64_t>(id)] = manager;
+}
+
+void WorldScript::remove_window(WindowId id) { registry().windows.erase(static_cast<std::uint64_t>(id)); }
+
+void WorldScript::tell_window(WebKitWebView* view, WindowId id) {
+  const auto told = "harbovaneWindowId = " + std::to_string(static_cast<std::uint64_t>(id)) + ";";
+  webkit_web_view_evaluate_javascript(view, told.c_str(), static_cast<gssize>(told.size()), kWindowWorld,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+std::pair<WorldScript*, GObjectPtr<JSCValue>> WorldScript::addressee(JSCValue* message) {
+  if (!jsc_value_is_object(message)) return {};
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(message, "value"));
+  const auto from = window_of(message);
+  // A document that could not tell its window is this one's.
+  if (from == 0) return {this, std::move(value)};
+  const auto& known = registry();
+  const auto window = known.windows.find(from);
+  if (window == known.windows.end()) return {};
+  const auto own = known.scripts.find({window->second, handler_});
+  if (own == known.scripts.end()) return {};
+  return {own->second, std::move(value)};
+}
+
 void WorldScript::message_cb(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
   auto& script = *static_cast<WorldScript*>(self);
-  guard_callback(script.what_, [&] { script.receive_(webkit_javascript_result_get_js_value(message)); });
+  guard_callback(script.what_, [&] {
+    auto [to, value] = script.addressee(webkit_javascript_result_get_js_value(message));
+    if (to && value) to->receive_(value.get());
+  });
 }
 
 gboolean WorldScript::message_with_reply_cb(WebKitUserContentManager*, JSCValue* message,
                                             WebKitScriptMessageReply* reply, gpointer self) {
   auto& script = *static_cast<WorldScript*>(self);
-  guard_callback(script.what_, [&] { script.answer_(message, reply); });
+  guard_callback(script.what_, [&] {
+    auto [to, value] = script.addressee(message);
+    if (!to || !value) return webkit_script_message_reply_return_error_message(reply, "the window is gone");
+    to->answer_(value.get(), reply);
+  });
   return TRUE;
 }
 

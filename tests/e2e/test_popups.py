@@ -164,6 +164,14 @@ class PopUpsTest(PopUpsCase):
                          (STARTED, SAVED))
         self.assertEqual((self.home.downloads / "private.txt").read_bytes(), PRIVATE_BYTES)
 
+        # Its history keys go back in it, not in the main window.
+        self.x.click(compose, *buttons["next"])
+        self.site.wait_report("page?next-in-compose")
+        self.x.key(compose, "alt+Left")
+        harness.wait_until(lambda: self.x.name(compose) == "Compose", message="the compose window back")
+        # Still the other host's page, which the product's name stands for, not the site's page it came from.
+        self.assertEqual(self.x.name(main), "harbovane")
+
         # A window it opens belongs to it: transient for it, not for the main window.
         self.x.click(compose, *buttons["another"])
         third = self.wait_new_window(program, [main, compose])

@@ -105,7 +105,7 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, std::string label,
   handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::lumoBridge",
                                  G_CALLBACK(on_message), this);
 
-  const auto relay = script("bridge_relay.js");
+  const auto relay = script("told_window.js") + script("bridge_relay.js");
   const auto shim = script("bridge_shim.js");
   const auto badge = script("app_badge.js");
   WebKitUserScript* scripts[] = {

@@ -7,28 +7,9 @@
   const origin = self.origin;
   if (origin !== location.origin) return;
   const handler = webkit.messageHandlers.lumoBridge;
-  // Windows a page opened run their opener's scripts and post to its
-  // handler, so the handler alone cannot tell which window asks: the native
-  // side tells each top document the window it is in (before this script
-  // runs, or after), and requests wait for it. A frame is in its top's window
-  // when it may see its top; otherwise it goes without, and the handler's
-  // own window answers.
-  const told = new Promise((resolve) => {
-    if (window !== window.top) {
-      let top = null;
-      try {
-        top = window.top.harbovaneWindow;
-      } catch (error) {
-        // Another origin's top.
-      }
-      resolve(top || Promise.resolve(0));
-      return;
-    }
-    const early = globalThis.harbovaneWindowId;
-    Object.defineProperty(globalThis, 'harbovaneWindowId', { set: resolve, configurable: false });
-    if (early !== undefined) resolve(early);
-  });
-  Object.defineProperty(window, 'harbovaneWindow', { value: told });
+  // The window the document is in (told_window.js, which runs before this):
+  // requests wait for it.
+  const told = globalThis.harbovaneWindowTold;
   // At most this many of the document's requests, and this much of their
   // text, wait for the program at once; the others wait here, in the page's
   // own process, so that no page can pile its calls up in the program's.
