@@ -169,8 +169,8 @@ class PopUpsTest(PopUpsCase):
         self.site.wait_report("page?next-in-compose")
         self.x.key(compose, "alt+Left")
         harness.wait_until(lambda: self.x.name(compose) == "Compose", message="the compose window back")
-        # Still the other host's page, which the product's name stands for, not the site's page it came from.
-        self.assertEqual(self.x.name(main), "harbovane")
+        # The main window still shows the other host's page, not the site's page it came from.
+        self.assertIn(f"127.0.0.1:{harness.SECOND_PORT}", self.x.name(main))
 
         # A window it opens belongs to it: transient for it, not for the main window.
         self.x.click(compose, *buttons["another"])
