@@ -99,7 +99,7 @@ class LoopbackSite:
 
     def __init__(self):
         self.pages = {}
-        self.held = threading.Event()
+        self.requested = []  # paths, in order
         site = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -108,6 +108,7 @@ class LoopbackSite:
 
             def do_GET(self):
                 path = self.path.split("?")[0]
+                site.requested.append(path)
                 status, headers, body = site.pages.get(path, (404, {}, b"not here"))
                 if callable(body):
                     body = body()
@@ -294,6 +295,42 @@ class BadInputTest(unittest.TestCase):
                 run.stderr.close()
 
 
+class NoManifestTest(unittest.TestCase):
+    """A site without a manifest gives an app of its page's title and icon."""
+
+    def test_the_pages_title_and_icon_make_the_app(self):
+        work = Path(tempfile.mkdtemp(prefix="harbovane-new-app-plain-"))
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        (work / "tmp").mkdir()
+        site = LoopbackSite()
+        self.addCleanup(site.close)
+        cases = (  # (the page's head, the icon served where, its size: the app's icon is the largest given)
+            (b'<title>  Plain &amp; simple\n site </title><link rel="icon" sizes="32x32" href="/small.png">'
+             b'<link rel="apple-touch-icon" sizes="180x180" href="/touch.png">', "/touch.png"),
+            (b'<title>Plain &amp; simple site</title>', "/favicon.ico"),
+        )
+        site.serve("/small.png", png(32), content_type="image/png")
+        for head, icon in cases:
+            with self.subTest(icon=icon):
+                site.serve("/", b"<!doctype html><html><head>" + head + b"</head><body>x</body></html>")
+                site.serve(icon, png(180, width=120), content_type="image/png")
+                site.requested.clear()
+                status, _, stderr = new_app(build_dir() / "harbovane-new-app", work, "--url", site.url, "--replace")
+                self.assertEqual(status, 0, stderr)
+                [entry] = list((work / ".local/share/applications").glob("*.desktop"))
+                self.assertEqual(desktop_entry(entry)["Desktop Entry"]["Name"], "Plain & simple site")
+                app_id = entry.name.removesuffix(".desktop")
+                self.assertTrue(app_id.endswith(".plain-simple-site".replace("-", "_")), app_id)
+                # Padded to a square: the 120 by 180 image stands in the middle, clear at its sides.
+                big = work / ".local/share/icons/hicolor/512x512/apps" / f"{app_id}.png"
+                self.assertEqual(harness_png_size(big), (512, 512))
+                self.assertIn(icon, site.requested)
+                self.assertNotIn("/small.png", site.requested)
+                self.assertEqual(alpha_at(big, 20, 256), 0)
+                self.assertEqual(alpha_at(big, 256, 256), 255)
+                del site.pages[icon]
+
+
 def desktop_entry(path):
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
@@ -470,6 +507,15 @@ class AppTest(harness.E2ETestCase):
         after = [path for path in tree(self.home.path)
                  if (self.home.path / path).is_file() and not path.startswith(shared)]
         self.assertEqual(after, [path for path in before if (self.home.path / path).is_file()])
+
+
+def alpha_at(path, x, y):
+    """The opacity of the pixel (x, y) of the PNG at `path`."""
+    script = ("import sys, gi; gi.require_version('GdkPixbuf', '2.0'); from gi.repository import GdkPixbuf; "
+              "p = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1]); x, y = int(sys.argv[2]), int(sys.argv[3]); "
+              "print(p.get_pixels()[y * p.get_rowstride() + x * p.get_n_channels() + 3])")
+    return int(subprocess.run(["/usr/bin/python3", "-c", script, str(path), str(x), str(y)], capture_output=True,
+                              text=True, check=True).stdout)
 
 
 def harness_png_size(path):
