@@ -22,19 +22,6 @@ std::string page_script(std::string_view name) {
   return std::string(*text);
 }
 
-// The style script with this build's site style adjustments, which come with
-// its configuration (cmake/Program.cmake), in place of its marker.
-std::string style_script() {
-  constexpr std::string_view kMarker = "@site_styles@";
-  auto script = page_script("style.js");
-  auto table = config_files::embedded_file("site_styles.json");
-  const auto at = script.find(kMarker);
-  if (!table || at == std::string::npos)
-    fatal("Failed to build window: the site style adjustments are missing");
-  script.replace(at, kMarker.size(), *table);
-  return script;
-}
-
 std::vector<std::string> read_strings(json::Reader& reader) {
   std::vector<std::string> strings;
   if (!reader.begin_array("an array of strings")) return strings;
@@ -43,6 +30,31 @@ std::vector<std::string> read_strings(json::Reader& reader) {
 }
 
 }  // namespace
+
+std::vector<shell::SiteStyle> read_site_styles(std::string_view text) {
+  json::Reader reader(text);
+  std::vector<shell::SiteStyle> styles;
+  if (reader.begin_array("the site style adjustments")) {
+    while (reader.next_element()) {
+      if (!reader.begin_object("a site's style adjustments")) break;
+      shell::SiteStyle style;
+      json::Key key;
+      while (reader.next_key(key)) {
+        if (key.name == "hosts") {
+          style.hosts = read_strings(reader);
+        } else if (key.name == "css") {
+          style.css = reader.read_string();
+        } else {
+          reader.skip_value();
+        }
+      }
+      styles.push_back(std::move(style));
+    }
+  }
+  reader.end_document();
+  if (reader.failed()) fatal("Failed to build window: site_styles.json: " + reader.error()->message);
+  return styles;
+}
 
 shell::LinkRules read_link_rules(std::string_view text) {
   json::Reader reader(text);
@@ -79,9 +91,13 @@ std::shared_ptr<shell::Window> get_window(shell::App& app, LumoConfig config) {
       .disable_file_drop_handler();
   builder.initialization_script(page_script("dialog.js"))
       .initialization_script(page_script("event.js"))
-      .initialization_script(style_script())
+      .initialization_script(page_script("style.js"))
       .initialization_script(page_script("protocol_handler.js"))
       .link_rules(read_link_rules(page_script("link_rules.json")));
+  // This build's site style adjustments come with its configuration (cmake/Program.cmake).
+  auto site_styles = config_files::embedded_file("site_styles.json");
+  if (!site_styles) fatal("Failed to build window: the site style adjustments are missing");
+  for (auto& style : read_site_styles(*site_styles)) builder.site_style(std::move(style));
   if (window.transparent) builder.initialization_script(kTitleFlagScript);
   builder.title_bar_transparent(window.transparent);
 

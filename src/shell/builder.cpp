@@ -54,6 +54,11 @@ WindowBuilder& WindowBuilder::initialization_script(std::string script) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::site_style(SiteStyle style) {
+  settings_.site_styles.push_back(std::move(style));
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::link_rules(LinkRules rules) {
   settings_.link_rules = std::move(rules);
   return *this;

@@ -34,6 +34,7 @@ class WindowBuilder {
   WindowBuilder& inner_size(double width, double height);
   WindowBuilder& disable_file_drop_handler();
   WindowBuilder& initialization_script(std::string script);
+  WindowBuilder& site_style(SiteStyle style);
   WindowBuilder& link_rules(LinkRules rules);
   WindowBuilder& title_bar_transparent(bool transparent);
 

@@ -53,6 +53,13 @@ struct Placement {
   bool self_placed = true;
 };
 
+// A stylesheet for the documents of some hosts only: "example.com" is that
+// host, "*.example.com" every host below it (not example.com itself).
+struct SiteStyle {
+  std::vector<std::string> hosts;
+  std::string css;
+};
+
 // A window's settings, applied in this order when it is built.
 struct WindowSettings {
   std::string label;
@@ -66,6 +73,9 @@ struct WindowSettings {
   double height = 600;
   bool file_drop_handling = true;
   std::vector<std::string> initialization_scripts;  // run in this order
+  // Applied from the first paint in the documents of their hosts, and never
+  // handed to any other document.
+  std::vector<SiteStyle> site_styles;
   LinkRules link_rules;
   bool title_bar_transparent = false;  // macOS only
 };

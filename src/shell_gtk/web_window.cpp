@@ -12,6 +12,7 @@
 #include "shell_gtk/desktop/attention.h"
 #include "shell_gtk/main_thread.h"
 #include "shell_gtk/web/site_session.h"
+#include "shell_gtk/web/site_styles.h"
 #include "shell_gtk/window/context_menu.h"
 #include "shell_gtk/window/menu_bar.h"
 #include "shell_gtk/window/monitors.h"
@@ -269,6 +270,7 @@ void WebWindow::add_initialization_scripts() {
     webkit_user_content_manager_add_script(content_manager_.get(), script);
     webkit_user_script_unref(script);
   }
+  add_site_styles(content_manager_.get(), settings_.site_styles);
 }
 
 void WebWindow::follow_page_title(std::string untitled_name) {

@@ -20,9 +20,13 @@ As a build step:
 
 checks each folder (one without site_styles.json and without stylesheets adds
 nothing) and writes OUT, the table of them all as JSON, [{"hosts": [...],
-"css": "..."}, ...], for the style script, which takes it inside a raw
-template literal: OUT holds neither a backquote nor "${". DEPFILE names the
-files read, for the build tool. A failure prints "error: FILE:LINE:COLUMN:
+"css": "..."}, ...], for the window, which gives each stylesheet to the
+documents of its hosts as a user stylesheet. A user stylesheet's declaration
+gives way to any of the page's own unless it is important, so every
+declaration of a style rule is made important in the table (those of
+@keyframes and the like, where importance is not allowed, are left as they
+are): an adjustment overrides the page as a stylesheet the page adopted last
+did. DEPFILE names the files read, for the build tool. A failure prints "error: FILE:LINE:COLUMN:
 what" and exits with status 1.
 """
 
@@ -54,8 +58,8 @@ class Invalid(Exception):
 class Token:
     """kind: one of "{}()[];:," for that character, "@" for an at-keyword (text: its name), "word" for the rest."""
 
-    def __init__(self, kind, text, place):
-        self.kind, self.text, self.place = kind, text, place
+    def __init__(self, kind, text, place, end=None):
+        self.kind, self.text, self.place, self.end = kind, text, place, end
 
 
 def tokens(css):
@@ -101,7 +105,7 @@ def tokens(css):
         if newlines:
             line, line_start = line + newlines, css.rindex("\n", start, at) + 1
         if kind:
-            yield Token(kind, css[start + 1:at].lower() if kind == "@" else css[start:at], place)
+            yield Token(kind, css[start + 1:at].lower() if kind == "@" else css[start:at], place, at)
 
 
 CLOSER = {"{": "}", "(": ")", "[": "]"}
@@ -114,6 +118,9 @@ class Parser:
     def __init__(self, css):
         self.tokens = list(tokens(css))
         self.at = 0
+        # Where " !important" goes: the ends of the declarations of style rules that lack it.
+        self.unimportant_ends = []
+        self.in_style_rules = True  # not within @keyframes, @font-face and the like
 
     def peek(self, kinds=None):
         """The next token (None at the end), or whether it is one of `kinds`."""
@@ -186,11 +193,19 @@ class Parser:
         elif name in RULE_LIST_AT_RULES:
             self.block(start, self.declarations if in_style else self.rules)
         elif name in DECLARATION_AT_RULES:
-            self.block(start, self.declarations)
+            self.block(start, self.outside_style_rules(self.declarations))
         elif name in KEYFRAMES_AT_RULES and prelude:
-            self.block(start, self.rules)
+            self.block(start, self.outside_style_rules(self.rules))
         else:
             raise Invalid(f"an @{name} rule here, which the browser does not keep", start.place)
+
+    def outside_style_rules(self, content):
+        """`content`, read as a block whose declarations cannot be important."""
+        def read():
+            outer, self.in_style_rules = self.in_style_rules, False
+            content()
+            self.in_style_rules = outer
+        return read
 
     def declarations(self):
         """A style block: declarations "name: value" separated by ';', and nested rules."""
@@ -212,15 +227,30 @@ class Parser:
                 raise Invalid(f"'{token.text}' where a declaration such as 'color: red' belongs", token.place)
             if len(item) == 2 and not token.text.startswith("--"):
                 raise Invalid(f"the declaration of {token.text} has no value", token.place)
+            words = "".join(part.text for part in item[-2:]).lower().replace(" ", "")
+            if self.in_style_rules and not token.text.startswith("--") and not words.endswith("!important"):
+                self.unimportant_ends.append(item[-1].end)
+
+
+def parsed(css):
+    parser = Parser(css)
+    parser.rules()
+    if parser.peek() is not None:
+        raise Invalid("a '}' that closes nothing", parser.peek().place)
+    return parser
 
 
 def check_stylesheet(css):
     """Raises Invalid, with the line and column, when `css` does not parse as
     a list of rules a browser keeps as they are written."""
-    parser = Parser(css)
-    parser.rules()
-    if parser.peek() is not None:
-        raise Invalid("a '}' that closes nothing", parser.peek().place)
+    parsed(css)
+
+
+def important(css):
+    """`css` with every declaration of its style rules important."""
+    for end in reversed(parsed(css).unimportant_ends):
+        css = css[:end] + " !important" + css[end:]
+    return css
 
 
 def read_stylesheet(path):
@@ -292,10 +322,8 @@ def read_folder(folder):
 
 
 def table_text(table):
-    """The table as JSON text that can sit in a raw template literal."""
-    text = json.dumps([{"hosts": hosts, "css": css} for hosts, css in table], ensure_ascii=True)
-    # Backquotes and '$' occur only inside JSON strings, where these escapes mean the same.
-    return text.replace("`", "\\u0060").replace("$", "\\u0024")
+    """The table as JSON text, its stylesheets made important."""
+    return json.dumps([{"hosts": hosts, "css": important(css)} for hosts, css in table], ensure_ascii=True)
 
 
 def main(arguments):

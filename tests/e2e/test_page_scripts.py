@@ -377,6 +377,16 @@ class SiteStylesTest(harness.E2ETestCase):
             with self.subTest(selector=selector):
                 self.assertEqual(on_second[selector], {**on_second[selector], **styles})
 
+    def test_adjustments_apply_from_the_first_paint_under_a_strict_content_security_policy(self):
+        page = (harness.FIXTURES / "page_scripts" / "early.html").read_bytes()
+        policy = "default-src 'self'; style-src 'none'; script-src 'self'"
+        self.site.route("/", lambda handler: (200, {"Content-Type": "text/html",
+                                                    "Content-Security-Policy": policy}, page))
+        program = self.start_program("harbovane_e2e_site_styles")
+        program.wait_window()
+        self.assertEqual(self.site.wait_report("early"), "none")
+        self.assertEqual(program.stop(), 0)
+
     def test_every_rule_of_every_sites_adjustments_survives_the_browsers_parser(self):
         self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"}, PARSING_PAGE))
         self.site.route("/sheets.json", lambda handler: (200, {"Content-Type": "application/json"},

@@ -41,8 +41,8 @@ for (const [script, spliced] of splices) {
   const text = read(path.join(sourceDir, spliced));
   assert.ok(scripts[script].includes(`String.raw\`${text}\``), `${script} does not carry ${spliced}`);
 }
-// The window fills in the sites' adjustments of the program's build.
-assert.ok(scripts['style.js'].includes('JSON.parse(String.raw`@site_styles@`)'), 'style.js has no place for the sites\' adjustments');
+// The sites' adjustments go to their own hosts' documents apart from the page scripts.
+assert.ok(!scripts['style.js'].includes('site_styles'), 'style.js carries the sites\' adjustments');
 const rules = JSON.parse(read(path.join(sourceDir, 'link_rules.json')));
 assert.equal(rules.fileExtensions.length, 56, 'link_rules.json does not list the 56 file extensions');
 console.log('page scripts: all checks passed');

@@ -126,14 +126,28 @@ class FolderTest(unittest.TestCase):
         status, printed, out, depfile = self.run_step(self.folder / "none", self.folder / "own")
         self.assertEqual((status, printed), (0, ""))
         text = out.read_text()
-        # It goes into a raw template literal, and JSON.parse gives back the stylesheets as written.
-        self.assertNotIn("`", text)
-        self.assertNotIn("$", text)
-        self.assertEqual(json.loads(text), [{"hosts": ["b.example", "*.c.example"], "css": css},
-                                            {"hosts": ["[::1]"], "css": GOOD}])
+        # The stylesheets as written, every declaration important.
+        self.assertEqual(json.loads(text), [
+            {"hosts": ["b.example", "*.c.example"], "css": css.replace('" }', '" !important }')},
+            {"hosts": ["[::1]"], "css": GOOD.replace("none;", "none !important;")}])
         read = depfile.read_text()
         for path in ("own/b.css", "shared/a.css", "own/" + site_styles.MANIFEST, "none"):
             self.assertIn(str((self.folder / path).resolve()), read)
+
+    def test_every_declaration_of_a_style_rule_is_made_important(self):
+        cases = {
+            "a { color: red; margin: 0 !important }": "a { color: red !important; margin: 0 !important }",
+            "a{b:c!important;d:e ! important}": "a{b:c!important;d:e ! important}",
+            "@media (min-width: 1px) { a { b: c } }": "@media (min-width: 1px) { a { b: c !important } }",
+            "a { --size: 1px; b: url(x.png) }": "a { --size: 1px; b: url(x.png) !important }",
+            "a { b: c; &:hover { d: e } }": "a { b: c !important; &:hover { d: e !important } }",
+            # Importance is not allowed in these, and would drop the declaration.
+            "@keyframes k { from { opacity: 0 } }": "@keyframes k { from { opacity: 0 } }",
+            "@font-face { font-family: f }": "@font-face { font-family: f }",
+        }
+        for css, made in cases.items():
+            with self.subTest(css):
+                self.assertEqual(site_styles.important(css), made)
 
     def test_the_sites_adjustments_of_the_program_pass(self):
         table, _ = site_styles.read_folder(ROOT / "src" / "page_scripts" / "sites")
