@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Start-up time, from starting the process to the start page's load event, and
-memory (PSS of the program and its WebKit processes a few seconds after load),
-for harbovane and for the smallest WebKitGTK program, alternating, each run
-with a fresh home on one Xvfb display, as the window tests run them.
+"""Start-up time, from starting the process to the start page's load event,
+the time to the page's first request, and memory (PSS of the program and its
+WebKit processes a few seconds after load), for harbovane, for the smallest
+WebKitGTK program and, where it is installed, for Chromium's app mode,
+alternating, each run with a fresh home on one Xvfb display, as the window
+tests run them. It also says how many bytes of script harbovane hands every
+document, also one of a host other than the site's.
 
     scripts/build && bench/startup.py [--runs 20] [--build build]
 
@@ -11,6 +14,8 @@ http://localhost:18081/), so the page comes from the same loopback site.
 """
 
 import argparse
+import os
+import shutil
 import statistics
 import sys
 import time
@@ -35,32 +40,77 @@ def group_pss_kib(group):
     return total
 
 
+# What every document is handed: the page scripts of the main world, as the
+# build spliced them (a folder of the build), and the window's own scripts of
+# its isolated world that run in every frame (of the sources). The bridge's
+# scripts go only to the site's documents.
+EVERY_DOCUMENT_SCRIPTS = [("build", "src/page_scripts/dialog.js"), ("build", "src/page_scripts/event.js"),
+                          ("build", "src/page_scripts/style.js"), ("source", "src/shell_gtk/window/history_keys.js"),
+                          ("source", "src/shell_gtk/web/activation_relay.js"),
+                          ("source", "src/shell_gtk/window/page_zoom.js")]
+
+
+def script_bytes_for_any_document(build):
+    """Bytes of script a document of another host than the site's is handed."""
+    return sum((build if where == "build" else ROOT).joinpath(path).stat().st_size
+               for where, path in EVERY_DOCUMENT_SCRIPTS)
+
+
+def chromium_app(home):
+    """Chromium's app mode on the site's page, with a profile in `home`, as quiet as it can be made: no
+    first-run pages, no background traffic, no sync or component updates (as root only without its sandbox,
+    which it refuses to run as root)."""
+    command = [shutil.which("chromium"), f"--app={harness.SITE_URL}", f"--user-data-dir={home / 'chromium'}",
+               "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+               "--disable-sync", "--disable-component-update", "--disable-default-apps", "--password-store=basic",
+               "--ozone-platform=x11"]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")
+    return command
+
+
 def measure_once(display, site, command, settle):
-    """(seconds from start to the page's load event, PSS in KiB `settle` seconds later)."""
+    """(seconds from start to the page's load event, PSS in KiB `settle` seconds later, seconds from start
+    to the page's first request). `command` is the command line, or a function of the run's home giving it."""
     home = harness.Home()
     env = harness.program_env(display, home)
     site.clear()
+    if callable(command):
+        command = command(home.path)
+    page = (harness.FIXTURES / "basic" / "index.html").read_bytes()
+    asked = []
+
+    def answer(handler):
+        asked.append(time.monotonic())
+        return 200, {"Content-Type": "text/html; charset=utf-8"}, page
+    site.route("/", answer)
     started = time.monotonic()
     program = harness.Program(display, command[0], env, home.path, args=command[1:])
     try:
         site.wait_report("loaded", timeout=60)
         seconds = time.monotonic() - started
         time.sleep(settle)
-        return seconds, group_pss_kib(program.pid)
+        return seconds, group_pss_kib(program.pid), asked[0] - started
     finally:
         program.stop()
         program.close()
         home.remove()
 
 
-def describe(name, samples, baseline=None):
-    ms = [seconds * 1000 for seconds, _ in samples]
-    mib = [kib / 1024 for _, kib in samples]
+def describe(name, samples, baselines=()):
+    """One line of figures of `samples`, with their ratios to each of `baselines` ((name, samples))."""
+    ms = [seconds * 1000 for seconds, _, _ in samples]
+    mib = [kib / 1024 for _, kib, _ in samples]
+    request_ms = [asked * 1000 for _, _, asked in samples]
     line = (f"{name:>18}: start-up median {statistics.median(ms):7.1f} ms (min {min(ms):.1f}, max {max(ms):.1f})"
+            f"   first request median {statistics.median(request_ms):6.1f} ms"
             f"   PSS median {statistics.median(mib):6.1f} MiB   ({len(samples)} runs)")
-    if baseline:
-        line += (f"   ratios {statistics.median(ms) / statistics.median([s * 1000 for s, _ in baseline]):.2f}"
-                 f" / {statistics.median(mib) / statistics.median([k / 1024 for _, k in baseline]):.2f}")
+    for other, figures in baselines:
+        line += (f"\n{'':>20}against {other}: start-up"
+                 f" {statistics.median(ms) / statistics.median([s * 1000 for s, _, _ in figures]):.2f},"
+                 f" first request"
+                 f" {statistics.median(request_ms) / statistics.median([a * 1000 for _, _, a in figures]):.2f},"
+                 f" PSS {statistics.median(mib) / statistics.median([k / 1024 for _, k, _ in figures]):.2f}")
     print(line, flush=True)
 
 
@@ -72,6 +122,8 @@ def main():
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
     programs = harness.compared_programs(options.build)
+    if shutil.which("chromium"):
+        programs["Chromium app mode"] = chromium_app
     with harness.session(harness.FIXTURES / "basic") as (display, site):
         samples = {name: [] for name in programs}
         for name, command in programs.items():
@@ -80,9 +132,14 @@ def main():
         for _ in range(options.runs):
             for name, command in programs.items():
                 samples[name].append(measure_once(display, site, command, options.settle))
-        baseline = samples["WebKitGTK baseline"]
-        describe("WebKitGTK baseline", baseline)
-        describe("harbovane", samples["harbovane"], baseline)
+        baseline = ("WebKitGTK baseline", samples["WebKitGTK baseline"])
+        chromium = [("Chromium app mode", samples["Chromium app mode"])] if "Chromium app mode" in samples else []
+        describe(*baseline)
+        for name, figures in chromium:
+            describe(name, figures, [baseline])
+        describe("harbovane", samples["harbovane"], [baseline, *chromium])
+        print(f"script handed to every document, also of another host: {script_bytes_for_any_document(options.build)}"
+              " bytes", flush=True)
 
 
 if __name__ == "__main__":
