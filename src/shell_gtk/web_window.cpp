@@ -69,8 +69,12 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   layout_.put(Place::ErrorView, error_view_->widget());
   apply_settings();
   // Where the page takes file drops, it gets the files (window/file_drop.h).
-  if (!settings_.file_drop_handling)
-    file_drop_ = std::make_unique<FileDrop>(view_.get(), content_manager_.get());
+  if (!settings_.file_drop_handling) {
+    const auto* opened = std::get_if<OpenedWindow>(&description.content);
+    auto dragged = opened && opened->opener->file_drop_ ? opened->opener->file_drop_->dragged()
+                                                        : std::make_shared<DraggedFiles>();
+    file_drop_ = std::make_unique<FileDrop>(view_.get(), content_manager_.get(), std::move(dragged));
+  }
   install_context_menu(view_.get());
   std::optional<FirstPage> first_page;
   if (auto* opened = std::get_if<OpenedWindow>(&description.content)) {

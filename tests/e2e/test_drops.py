@@ -50,11 +50,22 @@ class FileDropTest(harness.E2ETestCase):
         window = harness.wait_until(lambda: self.display.run("xdotool", "search", "--onlyvisible", "--name",
                                                              "^drag source$", check=False).split(),
                                     message="the drag source's window")[0]
-        self.drag(self.centre(window), self.centre(main))
-        drop = self.site.wait_report("drop-1")
-        self.assertEqual(drop["items"], ["file"])
-        self.assertEqual([(file["name"], file["type"], bytes(file["bytes"])) for file in drop["files"]],
-                         [("report.bin", "application/octet-stream", FILE_BYTES)])
+        # Onto the main window, and onto a window the page opened (whose page posts to its opener's handler).
+        self.x.click(main, 60, 110)
+        opened = harness.wait_until(lambda: next((w for w in self.display.run(
+            "xdotool", "search", "--onlyvisible", "--pid", str(program.pid), check=False).split() if w != main),
+            None), message="the opened window")
+        self.site.wait_report("loaded?opened")
+        main_x, main_y, _, main_height = self.x.geometry(main)
+        # The main window's corner, which the opened window (centred on it) leaves free.
+        for point, report in (((main_x + 100, main_y + main_height - 100), "drop-1"),
+                              (self.centre(opened), "drop?opened-1")):
+            with self.subTest(report):
+                self.drag(self.centre(window), point)
+                drop = self.site.wait_report(report)
+                self.assertEqual(drop["items"], ["file"])
+                self.assertEqual([(file["name"], file["type"], bytes(file["bytes"])) for file in drop["files"]],
+                                 [("report.bin", "application/octet-stream", FILE_BYTES)])
         self.assertEqual(program.stop(), 0)
 
     def test_a_drag_the_page_made_naming_a_file_brings_none(self):

@@ -22,8 +22,10 @@ constexpr gsize kMaxBytes = gsize{256} << 20;
 
 }  // namespace
 
-FileDrop::FileDrop(WebKitWebView* view, WebKitUserContentManager* manager)
+FileDrop::FileDrop(WebKitWebView* view, WebKitUserContentManager* manager,
+                   std::shared_ptr<DraggedFiles> dragged)
     : view_(view),
+      dragged_(std::move(dragged)),
       script_(manager, kHandlerName, "file_drop.js", "handing the page the files dropped on it",
               [this](JSCValue* message, WebKitScriptMessageReply* reply) { give_files(message, reply); }) {
   // After WebKit's own handler, which takes the data for the page.
@@ -37,22 +39,29 @@ void FileDrop::data_received_cb(GtkWidget*, GdkDragContext* context, gint, gint,
   guard_callback("reading the files dragged onto the page", [&] {
     auto& drop = *static_cast<FileDrop*>(self);
     if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string("text/uri-list")) return;
-    drop.paths_.clear();
+    auto& dragged = *drop.dragged_;
+    dragged.paths.clear();
     // A drag that began in the program, where a page may have named any file, gives none.
     if (gtk_drag_get_source_widget(context)) return;
-    g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
+    // Read as WebKit reads it: some file managers (Thunar) mark the data with
+    // a type that gtk_selection_data_get_uris refuses.
+    gint length = 0;
+    const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+    if (!bytes || length <= 0) return;
+    const std::string list(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    g_auto(GStrv) uris = g_uri_list_extract_uris(list.c_str());
     for (gchar** uri = uris; uri && *uri; ++uri) {
       GMallocPtr<gchar> path(g_filename_from_uri(*uri, nullptr, nullptr));
-      if (path) drop.paths_.emplace_back(path.get());
+      if (path) dragged.paths.emplace_back(path.get());
     }
-    drop.dragged_at_ = g_get_monotonic_time();
+    dragged.at = g_get_monotonic_time();
   });
 }
 
 void FileDrop::give_files(JSCValue* message, WebKitScriptMessageReply* reply) {
   JSCContext* context = jsc_value_get_context(message);
-  auto paths = std::exchange(paths_, {});
-  if (g_get_monotonic_time() - dragged_at_ > kFreshMicroseconds) paths.clear();
+  auto paths = std::exchange(dragged_->paths, {});
+  if (g_get_monotonic_time() - dragged_->at > kFreshMicroseconds) paths.clear();
   GObjectPtr<JSCValue> files(jsc_value_new_array(context, G_TYPE_NONE));
   guint index = 0;
   gsize total = 0;

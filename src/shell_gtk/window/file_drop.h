@@ -13,6 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,22 @@
 
 namespace hv::shell::gtk {
 
+// The last drag from another program onto a window's page: the files it names.
+struct DraggedFiles {
+  std::vector<std::string> paths;
+  std::int64_t at = 0;  // when its data came, monotonic µs
+};
+
 class FileDrop {
  public:
-  // `manager` is the view's.
-  FileDrop(WebKitWebView* view, WebKitUserContentManager* manager);
+  // `manager` is the view's. Windows a page opened share their opener's
+  // `dragged`: their documents post to the opener's script handler.
+  FileDrop(WebKitWebView* view, WebKitUserContentManager* manager, std::shared_ptr<DraggedFiles> dragged);
   ~FileDrop();
   FileDrop(const FileDrop&) = delete;
   FileDrop& operator=(const FileDrop&) = delete;
+
+  const std::shared_ptr<DraggedFiles>& dragged() const { return dragged_; }
 
  private:
   static void data_received_cb(GtkWidget* view, GdkDragContext* context, gint x, gint y,
@@ -35,8 +45,7 @@ class FileDrop {
   void give_files(JSCValue* message, WebKitScriptMessageReply* reply);
 
   WebKitWebView* view_;
-  std::vector<std::string> paths_;  // of the last drag from another program
-  std::int64_t dragged_at_ = 0;     // when its data came, monotonic µs
+  std::shared_ptr<DraggedFiles> dragged_;
   WorldScript script_;
 };
 
