@@ -246,28 +246,23 @@ WebKitWebView* Application::open_window(WebWindow& opener, bool blank) {
   return window->web_view();
 }
 
-std::shared_ptr<WebWindow> Application::window_by_id(WindowId id) {
+std::shared_ptr<WebWindow> Application::live_window(const std::function<bool(const WebWindow&)>& is) {
   std::lock_guard lock(mutex_);
-  auto is = [id](const std::shared_ptr<WebWindow>& window) { return window->id() == id; };
-  if (auto opened = std::ranges::find_if(opened_windows_, is); opened != opened_windows_.end())
-    return *opened;
-  for (auto& [label, window] : windows_) {
-    if (is(window)) return window;
+  for (const auto& window : opened_windows_) {
+    if (is(*window)) return window;
+  }
+  for (const auto& [label, window] : windows_) {
+    if (is(*window)) return window;
   }
   return nullptr;
 }
 
+std::shared_ptr<WebWindow> Application::window_by_id(WindowId id) {
+  return live_window([id](const WebWindow& window) { return window.id() == id; });
+}
+
 std::shared_ptr<Window> Application::window_of(WebKitWebView* view) {
-  std::shared_ptr<WebWindow> found;
-  {
-    std::lock_guard lock(mutex_);
-    auto shows = [view](const std::shared_ptr<WebWindow>& window) { return window->web_view() == view; };
-    auto opened = std::ranges::find_if(opened_windows_, shows);
-    if (opened != opened_windows_.end()) found = *opened;
-    for (auto& [label, window] : windows_) {
-      if (shows(window)) found = window;
-    }
-  }
+  auto found = live_window([view](const WebWindow& window) { return window.web_view() == view; });
   return found ? found->answering() : nullptr;
 }
 

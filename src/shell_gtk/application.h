@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,8 @@ class Application : public App {
   WindowDescription describe_window(WindowSettings settings, std::variant<std::string, OpenedWindow> content);
   // A window for the page of `opener`, which asked for one; its view, for WebKit to fill.
   WebKitWebView* open_window(WebWindow& opener, bool blank);
+  // The first of the live windows, those pages opened included, that `is` holds for.
+  std::shared_ptr<WebWindow> live_window(const std::function<bool(const WebWindow&)>& is);
   std::shared_ptr<WebWindow> window_by_id(WindowId id);
   // The window that answers for the page in `view`, or null.
   std::shared_ptr<Window> window_of(WebKitWebView* view);
