@@ -320,7 +320,9 @@ class NoManifestTest(unittest.TestCase):
                 [entry] = list((work / ".local/share/applications").glob("*.desktop"))
                 self.assertEqual(desktop_entry(entry)["Desktop Entry"]["Name"], "Plain & simple site")
                 app_id = entry.name.removesuffix(".desktop")
-                self.assertTrue(app_id.endswith(".plain-simple-site".replace("-", "_")), app_id)
+                # The site's address stays whole in it, its port and the name follow.
+                port = site.url.rstrip("/").rsplit(":", 1)[1]
+                self.assertEqual(app_id, f"ip_127_0_0_1._{port}.plain_simple_site")
                 # Padded to a square: the 120 by 180 image stands in the middle, clear at its sides.
                 big = work / ".local/share/icons/hicolor/512x512/apps" / f"{app_id}.png"
                 self.assertEqual(harness_png_size(big), (512, 512))

@@ -80,6 +80,12 @@ std::string default_identifier(const std::string& start_url, const std::string& 
   std::vector<std::string> reversed;
   g_autoptr(GUri) uri = g_uri_parse(start_url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
   std::string host = uri && g_uri_get_host(uri) ? ascii_lower(g_uri_get_host(uri)) : "app";
+  // An address is no name to reverse: it stays whole, as one element.
+  if (g_hostname_is_ip_address(host.c_str())) {
+    std::string element = "ip-";
+    for (char c : host) element += (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ? c : '-';
+    host = element;
+  }
   for (auto& c : host) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-')) c = '-';
   }
