@@ -43,8 +43,7 @@ void FileDrop::data_received_cb(GtkWidget*, GdkDragContext* context, gint, gint,
     dragged.paths.clear();
     // A drag that began in the program, where a page may have named any file, gives none.
     if (gtk_drag_get_source_widget(context)) return;
-    // Read as WebKit reads it: some file managers (Thunar) mark the data with
-    // a type that gtk_selection_data_get_uris refuses.
+    // Read from the bytes, as WebKit reads the list.
     gint length = 0;
     const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
     if (!bytes || length <= 0) return;
@@ -66,32 +65,34 @@ void FileDrop::give_files(JSCValue* message, WebKitScriptMessageReply* reply) {
   guint index = 0;
   gsize total = 0;
   for (const auto& path : paths) {
-    gchar* contents = nullptr;
-    gsize size = 0;
-    g_autoptr(GError) error = nullptr;
-    // Only regular files: a folder or a device has no bytes to hand over.
-    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) ||
-        !g_file_get_contents(path.c_str(), &contents, &size, &error)) {
-      warn("cannot hand the page the dropped file " + path + ": " +
-           (error ? error->message : "not a regular file"));
+    // Only regular files, within what is left of the drop's allowance: the
+    // size is read before the bytes.
+    GStatBuf status{};
+    if (g_stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      warn("cannot hand the page the dropped file " + path + ": it is not a regular file");
       continue;
     }
-    if (total + size > kMaxBytes) {
-      g_free(contents);
+    if (total + static_cast<gsize>(status.st_size) > kMaxBytes) {
       warn("cannot hand the page the dropped file " + path + ": the drop holds more than 256 MiB");
       continue;
     }
+    gchar* read = nullptr;
+    gsize size = 0;
+    g_autoptr(GError) error = nullptr;
+    if (!g_file_get_contents(path.c_str(), &read, &size, &error)) {
+      warn("cannot hand the page the dropped file " + path + ": " + error->message);
+      continue;
+    }
+    GMallocPtr<gchar> contents(read);
     total += size;
     GMallocPtr<gchar> name(g_path_get_basename(path.c_str()));
     GMallocPtr<gchar> content_type(g_content_type_guess(path.c_str(), nullptr, 0, nullptr));
     GMallocPtr<gchar> mime(content_type ? g_content_type_get_mime_type(content_type.get()) : nullptr);
-    GStatBuf status{};
-    const double modified =
-        g_stat(path.c_str(), &status) == 0 ? static_cast<double>(status.st_mtime) * 1000 : 0;
+    const double modified = static_cast<double>(status.st_mtime) * 1000;
     GObjectPtr<JSCValue> file(jsc_value_new_object(context, nullptr, nullptr));
     // As base64 text: WebKit hands a reply to the page as JSON, which has no bytes.
-    GMallocPtr<gchar> encoded(g_base64_encode(reinterpret_cast<const guchar*>(contents), size));
-    g_free(contents);
+    GMallocPtr<gchar> encoded(g_base64_encode(reinterpret_cast<const guchar*>(contents.get()), size));
+    contents.reset();
     GObjectPtr<JSCValue> data(jsc_value_new_string(context, encoded.get()));
     GObjectPtr<JSCValue> name_value(jsc_value_new_string(context, name.get()));
     GObjectPtr<JSCValue> type_value(jsc_value_new_string(context, mime ? mime.get() : ""));
