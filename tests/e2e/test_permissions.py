@@ -93,6 +93,22 @@ class PromptTest(PermissionCase):
         self.assertFalse(self.permission_file().exists())
         self.assertEqual(program.stop(), 0)
 
+    def test_a_frame_of_another_host_learns_nothing_of_the_sites_permissions(self):
+        self.permission_file().parent.mkdir(parents=True)
+        self.permission_file().write_text(
+            '{"http://localhost:18081": {"notifications": "allow", "camera": "allow"}}')
+        self.serve_mode("queried")
+        program = self.start_program()
+        program.wait_window()
+        self.assertEqual(self.site.wait_report("queried localhost:18081"),
+                         {"notifications": "granted", "camera": "granted", "microphone": "prompt",
+                          "geolocation": "prompt", "permission": "granted"})
+        # The frame is answered for its own origin, as a page of its host would be.
+        self.assertEqual(self.site.wait_report("queried 127.0.0.1:18082"),
+                         {"notifications": "prompt", "camera": "denied", "microphone": "denied",
+                          "geolocation": "denied", "permission": "default"})
+        self.assertEqual(program.stop(), 0)
+
     def test_a_damaged_file_is_set_aside_and_the_user_asked_again(self):
         self.permission_file().parent.mkdir(parents=True)
         self.permission_file().write_text('{"http://localhost:18081": {"notifications": "allow"')

@@ -11,6 +11,9 @@
 namespace hv::shell::gtk {
 namespace {
 
+// What the web process extension announces a document's permission query as.
+constexpr const char* kPermissionQuery = "permission-query";
+
 std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return {PermissionKind::Notifications};
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return {PermissionKind::Geolocation};
@@ -180,8 +183,16 @@ gboolean PagePermissions::query_permission_state_cb(WebKitWebView*, WebKitPermis
     auto kind = kind_named(webkit_permission_state_query_get_name(query));
     if (!kind) return FALSE;
     auto& permissions = *static_cast<PagePermissions*>(self);
-    const auto origin = origin_text(webkit_permission_state_query_get_security_origin(query));
-    const auto state = permissions.handler_->state(permissions.window_, origin, *kind);
+    // WebKit names the top document's origin for a query of any frame; the
+    // request account knows the document whose query this is. WebKit
+    // answers frames of other hosts itself for the other kinds, unless the
+    // page's own markup lets them ask, but asks here about notifications for
+    // every frame: one that cannot be told is answered as no document's.
+    auto origin = permissions.account_->asking(kPermissionQuery);
+    if (origin.empty() && *kind != PermissionKind::Notifications)
+      origin = origin_text(webkit_permission_state_query_get_security_origin(query));
+    const auto state = origin.empty() ? PermissionState::Prompt
+                                      : permissions.handler_->state(permissions.window_, origin, *kind);
     webkit_permission_state_query_finish(query,
                                          state == PermissionState::Granted  ? WEBKIT_PERMISSION_STATE_GRANTED
                                          : state == PermissionState::Denied ? WEBKIT_PERMISSION_STATE_DENIED

@@ -1,10 +1,11 @@
 // Runs in the page's own world of every document before any of the page's
 // scripts, from the program's web process extension. WebKit does not tell the
-// program which document asks for notifications or the clipboard, or which
-// one clicks a link by script (a file a data: link saves), so each such call
-// is put between two reports of the calling document (`announce`, which knows
-// the document's origin itself): a request that arrives between them is that
-// document's. Page code cannot reach `announce`, and what it
+// program which document asks for notifications or the clipboard, whose
+// permission query it answers, or which one clicks a link by script (a file
+// a data: link saves), so each such call is put between two reports of the
+// calling document (`announce`, which knows the document's origin itself): a
+// request that arrives between them is that document's. Page code cannot
+// reach `announce`, and what it
 // changes later (Reflect, Object) does not change what this captured.
 (announce) => {
   const apply = Reflect.apply;
@@ -57,6 +58,9 @@
       }),
     };
   });
+  // WebKit names the top document's origin for a frame's query: announced,
+  // it is answered for the frame's own.
+  wrap(self.Permissions ? self.Permissions.prototype : undefined, 'query', 'permission-query');
   const clipboard = self.Clipboard ? self.Clipboard.prototype : undefined;
   wrap(clipboard, 'readText', 'clipboard-read');
   wrap(clipboard, 'read', 'clipboard-read');
