@@ -103,5 +103,33 @@ class HttpSignInTest(harness.E2ETestCase):
                 self.assertEqual(program.stop(), 0)
 
 
+# The site's page with a frame and an image of another host, both answered 401; the frame's
+# answer reports once it is shown, which it is when the sign-in is refused.
+FRAMED = b"""<!doctype html>
+<meta charset="utf-8">
+<script src="/harness/report.js"></script>
+<img src="http://127.0.0.1:18082/guarded.png" onerror="report('image refused', true)">
+<iframe src="http://127.0.0.1:18082/guarded"></iframe>
+"""
+REFUSED_FRAME = b"""<!doctype html>
+<script src="http://localhost:18081/harness/report.js"></script>
+<script>report('frame refused', location.host);</script>
+"""
+
+
+class OtherHostSignInTest(harness.E2ETestCase):
+    def test_another_hosts_frame_and_file_get_no_sign_in_dialog(self):
+        self.site.route("/", lambda handler: (200, {"Content-Type": "text/html; charset=utf-8"}, FRAMED))
+        refused = (401, {"WWW-Authenticate": 'Basic realm="Look-alike"', "Content-Type": "text/html"},
+                   REFUSED_FRAME)
+        self.site.route("/guarded", lambda handler: refused)
+        self.site.route("/guarded.png", lambda handler: refused)
+        program = self.start_program()
+        program.wait_window()
+        self.assertEqual(self.site.wait_report("frame refused"), f"127.0.0.1:{harness.SECOND_PORT}")
+        self.assertTrue(self.site.wait_report("image refused"))
+        self.assertEqual(program.stop(), 0)
+
+
 if __name__ == "__main__":
     harness.main()

@@ -59,16 +59,31 @@ void StartPageSignIn::load(const std::string& uri) {
   webkit_web_view_load_request(view_, request.get());
 }
 
-gboolean StartPageSignIn::authenticate_cb(WebKitWebView*, WebKitAuthenticationRequest* request,
+gboolean StartPageSignIn::authenticate_cb(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                           gpointer self) {
-  guard_callback("remembering a site that asks for a sign-in", [&] {
+  return guard_callback("a sign-in the page's server asks for", [&]() -> gboolean {
     auto* sign_in = static_cast<StartPageSignIn*>(self);
-    if (webkit_authentication_request_is_for_proxy(request)) return;
-    const std::string origin = take_origin_text(webkit_authentication_request_get_security_origin(request));
-    if (!origin.empty() && origin == sign_in->start_origin_) sign_in->sites_->add(origin);
+    // The proxy's sign-in is the user's own network's.
+    if (webkit_authentication_request_is_for_proxy(request)) return FALSE;
+    WebKitSecurityOrigin* asking = webkit_authentication_request_get_security_origin(request);
+    const char* host = asking ? webkit_security_origin_get_host(asking) : nullptr;
+    const std::string asking_host = host ? host : "";
+    const std::string origin = take_origin_text(asking);
+    // WebKit's dialog shows the server's own text over the app: only the
+    // host of the document shown may put it there, never another host's
+    // frame or file in it.
+    const char* uri = webkit_web_view_get_uri(view);
+    g_autoptr(GUri) shown = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    const char* shown_host = shown ? g_uri_get_host(shown) : nullptr;
+    if (asking_host.empty() || !shown_host || g_ascii_strcasecmp(asking_host.c_str(), shown_host) != 0) {
+      // Without credentials: the server's refusal shows, as after a dialog the user cancelled.
+      webkit_authentication_request_authenticate(request, nullptr);
+      return TRUE;
+    }
+    if (origin == sign_in->start_origin_) sign_in->sites_->add(origin);
+    // WebKit's own dialog asks.
+    return FALSE;
   });
-  // WebKit's own dialog asks.
-  return FALSE;
 }
 
 }  // namespace hv::shell::gtk

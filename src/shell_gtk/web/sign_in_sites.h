@@ -40,7 +40,8 @@ class SignInSites {
 
 // One web view's start page: loaded from the server when its site asked for
 // a sign-in before; a sign-in asked for on the start page's origin is
-// remembered. WebKit's own dialog answers the sign-in in either case.
+// remembered. WebKit's own dialog answers a sign-in of the host of the
+// document shown; one that another host's frame or file asks for is refused.
 class StartPageSignIn {
  public:
   StartPageSignIn(WebKitWebView* view, std::shared_ptr<SignInSites> sites);
