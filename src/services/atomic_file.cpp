@@ -14,8 +14,7 @@
 namespace hv {
 namespace {
 
-// Far above any real state file: a few dozen bytes per entry.
-constexpr off_t kMaxFileBytes = 1 << 20;
+constexpr off_t kMaxFileBytes = kMaxStateFileBytes;
 
 Error os_error(const std::string& what, const std::filesystem::path& path, int error_number = errno) {
   return Error{what + " " + path.string() + ": " + error_text(error_number)};

@@ -3,6 +3,7 @@
 // Small state files that are read whole and replaced in one step, so that a
 // crash or a full disk leaves either the old file or the new one, never half.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,8 +15,12 @@
 
 namespace hv {
 
-// The whole content of `path`, a regular file of at most 1 MiB; anything
-// else is an error, found without blocking.
+// The largest state file read back: far above any real one, a few dozen
+// bytes per entry.
+inline constexpr std::size_t kMaxStateFileBytes = 1 << 20;
+
+// The whole content of `path`, a regular file of at most kMaxStateFileBytes;
+// anything else is an error, found without blocking.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 enum class FileAccess {

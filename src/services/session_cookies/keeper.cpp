@@ -1,7 +1,10 @@
 #include "services/session_cookies/keeper.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -59,6 +62,31 @@ void read_file(json::Reader& reader, std::vector<Cookie>& cookies) {
                                                        }}});
 }
 
+constexpr std::string_view kFileStart = "{\"cookies\": [";
+constexpr std::string_view kFileEnd = "\n]}\n";
+constexpr std::size_t kSeparatorBytes = 4;  // ",\n  "
+
+std::string entry(const Cookie& cookie) {
+  std::string out = "{\"domain\": " + json::quoted(cookie.domain);
+  out += ", \"path\": " + json::quoted(cookie.path);
+  out += ", \"name\": " + json::quoted(cookie.name);
+  out += ", \"value\": " + json::quoted(cookie.value);
+  out += cookie.secure ? ", \"secure\": true" : ", \"secure\": false";
+  out += cookie.http_only ? ", \"http_only\": true" : ", \"http_only\": false";
+  out += ", \"same_site\": " + json::quoted(same_site_name(cookie.same_site)) + "}";
+  return out;
+}
+
+// What browsers keep of a site's cookies (Chrome and Firefox: 180 a domain,
+// each of at most 4 KiB of name and value): a site that sets more keeps its
+// newest, and the file never grows past what is read back.
+constexpr std::size_t kMostPerDomain = 180;
+constexpr std::size_t kLongestCookie = 4096;
+
+std::string domain_of(const Cookie& cookie) {
+  return ascii_lower(std::string_view(cookie.domain).substr(cookie.domain.starts_with('.') ? 1 : 0));
+}
+
 }  // namespace
 
 bool kept(const Cookie& cookie, const std::vector<std::string>& hosts) {
@@ -74,20 +102,14 @@ bool kept(const Cookie& cookie, const std::vector<std::string>& hosts) {
 }
 
 std::string encode(const std::vector<Cookie>& cookies) {
-  std::string out = "{\"cookies\": [";
+  std::string out(kFileStart);
   const char* separator = "\n  ";
   for (const auto& cookie : cookies) {
     out += separator;
     separator = ",\n  ";
-    out += "{\"domain\": " + json::quoted(cookie.domain);
-    out += ", \"path\": " + json::quoted(cookie.path);
-    out += ", \"name\": " + json::quoted(cookie.name);
-    out += ", \"value\": " + json::quoted(cookie.value);
-    out += cookie.secure ? ", \"secure\": true" : ", \"secure\": false";
-    out += cookie.http_only ? ", \"http_only\": true" : ", \"http_only\": false";
-    out += ", \"same_site\": " + json::quoted(same_site_name(cookie.same_site)) + "}";
+    out += entry(cookie);
   }
-  out += cookies.empty() ? "]}\n" : "\n]}\n";
+  out += cookies.empty() ? "]}\n" : kFileEnd;
   return out;
 }
 
@@ -106,6 +128,8 @@ std::vector<Cookie> Keeper::restore() {
                               warn_);
   if (!read) return {};
   written_ = std::move(read->text);
+  for (const auto& cookie : read->value)
+    first_seen_.emplace(Key{cookie.domain, cookie.path, cookie.name}, ++sightings_);
   // Only what would be kept now: the start address may have changed, and the
   // file must not plant cookies for any other host.
   std::erase_if(read->value, [&](const Cookie& cookie) { return !kept(cookie, hosts_); });
@@ -116,6 +140,7 @@ void Keeper::save(const std::vector<Cookie>& session_cookies) {
   std::vector<Cookie> keep;
   std::ranges::copy_if(session_cookies, std::back_inserter(keep),
                        [&](const Cookie& cookie) { return kept(cookie, hosts_); });
+  keep = newest_that_fit(std::move(keep));
   // In one order whatever order the store lists them in, so that an unchanged
   // set is never written again.
   std::ranges::sort(keep, {},
@@ -127,6 +152,34 @@ void Keeper::save(const std::vector<Cookie>& session_cookies) {
     return;
   }
   written_ = std::move(text);
+}
+
+std::vector<Cookie> Keeper::newest_that_fit(std::vector<Cookie> cookies) {
+  // A cookie is as old as this keeper's first sight of it; the file's are the oldest.
+  std::map<Key, std::uint64_t> seen;
+  for (const auto& cookie : cookies) {
+    const Key key{cookie.domain, cookie.path, cookie.name};
+    auto earlier = first_seen_.find(key);
+    seen[key] = earlier != first_seen_.end() ? earlier->second : ++sightings_;
+  }
+  first_seen_ = seen;
+  std::ranges::stable_sort(cookies, std::greater{}, [&](const Cookie& cookie) {
+    return seen.at(Key{cookie.domain, cookie.path, cookie.name});
+  });
+  std::vector<Cookie> fitting;
+  std::map<std::string, std::size_t> per_domain;
+  std::size_t size = kFileStart.size() + kFileEnd.size();
+  for (auto& cookie : cookies) {
+    if (cookie.name.size() + cookie.value.size() > kLongestCookie) continue;
+    auto& count = per_domain[domain_of(cookie)];
+    if (count == kMostPerDomain) continue;
+    const std::size_t bytes = kSeparatorBytes + entry(cookie).size();
+    if (size + bytes > kMaxStateFileBytes) continue;
+    size += bytes;
+    ++count;
+    fitting.push_back(std::move(cookie));
+  }
+  return fitting;
 }
 
 }  // namespace hv::session_cookies

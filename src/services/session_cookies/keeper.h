@@ -8,11 +8,14 @@
 // its database. Session cookies of other hosts end with the session, as in a
 // browser. A damaged file is moved aside and the user signs in again.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/cookie.h"
@@ -43,14 +46,23 @@ class Keeper : public shell::SessionCookieKeeper {
   // (replacing an older one) and `warn` is told why.
   std::vector<Cookie> restore() override;
   // Writes the kept ones among `session_cookies` when they differ from what
-  // the file holds; `warn` hears of a failure.
+  // the file holds; `warn` hears of a failure. Of a domain's many cookies the
+  // newest are kept, as many as browsers keep, and never more than the file
+  // can be read back with.
   void save(const std::vector<Cookie>& session_cookies) override;
 
  private:
+  // (domain, path, name): one cookie, whatever its value.
+  using Key = std::tuple<std::string, std::string, std::string>;
+
+  std::vector<Cookie> newest_that_fit(std::vector<Cookie> cookies);
+
   std::filesystem::path dir_;
   std::vector<std::string> hosts_;
   Warn warn_;
-  std::optional<std::string> written_;  // the file's text as last read or written
+  std::optional<std::string> written_;       // the file's text as last read or written
+  std::map<Key, std::uint64_t> first_seen_;  // when each cookie kept was first seen
+  std::uint64_t sightings_ = 0;
 };
 
 }  // namespace hv::session_cookies

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -128,6 +129,50 @@ TEST_F(SessionCookieKeeperTest, KeepsTheOwnHostsCookiesForTheUserAlone) {
   first.save({});
   EXPECT_EQ(keeper().restore(), std::vector<Cookie>{});
   EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(SessionCookieKeeperTest, ASiteOfManyCookiesKeepsItsNewestAsBrowsersDo) {
+  auto cookie = [](int number, std::size_t size = 100) {
+    Cookie made = session("localhost", "c" + std::to_string(number));
+    made.value.assign(size, 'v');
+    return made;
+  };
+  std::vector<Cookie> cookies;
+  for (int number = 0; number < 300; ++number) cookies.push_back(cookie(number));
+  cookies.push_back(cookie(1000, 5000));  // larger than a browser takes
+  auto first = keeper();
+  first.save(cookies);
+  EXPECT_EQ(keeper().restore().size(), 180u);
+  // Twenty new ones later: all of them are kept, in place of older ones.
+  for (int number = 300; number < 320; ++number) cookies.push_back(cookie(number));
+  first.save(cookies);
+  const auto restored = keeper().restore();
+  EXPECT_EQ(restored.size(), 180u);
+  for (int number = 300; number < 320; ++number)
+    EXPECT_NE(std::ranges::find(restored, cookie(number)), restored.end());
+  EXPECT_EQ(std::ranges::find(restored, cookie(1000, 5000)), restored.end());
+  EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(SessionCookieKeeperTest, TheFileIsNeverLargerThanItIsReadBack) {
+  // Cookies of the app's host and of its parent domain, 4 KiB each: more than the file may hold.
+  Keeper many(dir(), {"app.example.org"},
+              [this](const std::string& message) { warnings_.push_back(message); });
+  std::vector<Cookie> cookies;
+  for (const char* domain : {"app.example.org", ".example.org"}) {
+    for (int number = 0; number < 180; ++number) {
+      Cookie made = session(domain, "c" + std::to_string(number));
+      made.value.assign(4000, 'v');
+      cookies.push_back(made);
+    }
+  }
+  many.save(cookies);
+  EXPECT_LE(fs::file_size(file()), std::size_t{1} << 20);
+  Keeper again(dir(), {"app.example.org"},
+               [this](const std::string& message) { warnings_.push_back(message); });
+  EXPECT_GT(again.restore().size(), 200u);
+  EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+  EXPECT_FALSE(fs::exists(file().string() + ".damaged"));
 }
 
 TEST_F(SessionCookieKeeperTest, RestoresNoCookieOfAnotherHost) {
