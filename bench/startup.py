@@ -7,10 +7,12 @@ alternating, each run with a fresh home on one Xvfb display, as the window
 tests run them. It also says how many bytes of script harbovane hands every
 document, also one of a host other than the site's.
 
-    scripts/build && bench/startup.py [--runs 20] [--build build]
+    scripts/build && bench/startup.py [--runs 20] [--build build] [--sandbox-cost]
 
 The program measured is the window tests' variant (start address
 http://localhost:18081/), so the page comes from the same loopback site.
+--sandbox-cost also measures it with WebKit's sandbox of the pages turned
+off (the baseline runs without it, as WebKit's default is).
 """
 
 import argparse
@@ -120,10 +122,14 @@ def main():
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after load before PSS is read")
     parser.add_argument("--build", type=Path, default=ROOT / "build")
+    parser.add_argument("--sandbox-cost", action="store_true", help="also measure it without WebKit's sandbox")
     options = parser.parse_args()
     programs = harness.compared_programs(options.build)
     if shutil.which("chromium"):
         programs["Chromium app mode"] = chromium_app
+    if options.sandbox_cost:
+        programs["without the sandbox"] = ["env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
+                                           *programs["harbovane"]]
     with harness.session(harness.FIXTURES / "basic") as (display, site):
         samples = {name: [] for name in programs}
         for name, command in programs.items():
@@ -138,6 +144,8 @@ def main():
         for name, figures in chromium:
             describe(name, figures, [baseline])
         describe("harbovane", samples["harbovane"], [baseline, *chromium])
+        if "without the sandbox" in samples:
+            describe("without the sandbox", samples["without the sandbox"], [baseline, *chromium])
         print(f"script handed to every document, also of another host: {script_bytes_for_any_document(options.build)}"
               " bytes", flush=True)
 

@@ -58,8 +58,8 @@ class FloodTest(harness.E2ETestCase):
             status = program.process.wait(timeout=1)
         except subprocess.TimeoutExpired:
             status = "still running a second after SIGTERM"
-        self.assertLess(largest, MOST_MEMORY)
-        self.assertEqual(status, 0)
+        self.assertEqual((largest < MOST_MEMORY, status), (True, 0),
+                         f"the program grew to {largest >> 20} MiB; after SIGTERM: {status}")
 
     def test_a_zoom_flood_of_a_huge_stored_value_on_the_sites_page_and_another_hosts(self):
         for query, host in (("zoom", f"localhost:{harness.SITE_PORT}"),
