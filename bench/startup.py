@@ -42,20 +42,28 @@ def group_pss_kib(group):
     return total
 
 
-# What every document is handed: the page scripts of the main world, as the
-# build spliced them (a folder of the build), and the window's own scripts of
-# its isolated world that run in every frame (of the sources). The bridge's
-# scripts go only to the site's documents.
-EVERY_DOCUMENT_SCRIPTS = [("build", "src/page_scripts/dialog.js"), ("build", "src/page_scripts/event.js"),
-                          ("build", "src/page_scripts/style.js"), ("source", "src/shell_gtk/window/history_keys.js"),
-                          ("source", "src/shell_gtk/web/activation_relay.js"),
-                          ("source", "src/shell_gtk/window/page_zoom.js")]
+# What every document is handed: the page scripts of the main world (as the
+# build spliced them), and the window's own scripts of its isolated world that
+# run in every frame, each with the two scripts it is wrapped in
+# (src/shell_gtk/world_script.cpp). The bridge's scripts go only to the
+# site's documents, and the sites' style adjustments only to theirs.
+MAIN_WORLD_SCRIPTS = ["dialog.js", "event.js", "style.js", "protocol_handler.js"]
+WORLD_SCRIPTS = ["history_keys.js", "page_zoom.js", "file_drop.js"]
+WORLD_WRAPPERS = ["told_window.js", "window_handlers.js"]
+
+
+def script_size(build, name):
+    """The size of the script called `name`: spliced by the build, or as the sources have it."""
+    spliced = build / "src" / "page_scripts" / name
+    found = [spliced] if spliced.exists() else sorted((ROOT / "src").rglob(name))
+    return found[0].stat().st_size if found else 0
 
 
 def script_bytes_for_any_document(build):
     """Bytes of script a document of another host than the site's is handed."""
-    return sum((build if where == "build" else ROOT).joinpath(path).stat().st_size
-               for where, path in EVERY_DOCUMENT_SCRIPTS)
+    wrappers = sum(script_size(build, name) for name in WORLD_WRAPPERS)
+    return (sum(script_size(build, name) for name in MAIN_WORLD_SCRIPTS)
+            + sum(script_size(build, name) + wrappers for name in WORLD_SCRIPTS if script_size(build, name)))
 
 
 def chromium_app(home):
