@@ -57,11 +57,12 @@ class RegisterTest : public ::testing::Test {
   // in the page unless `acted` is false; the reply, if it came.
   std::optional<std::optional<std::string>> call(ProtocolHandlers& registry, const std::string& args,
                                                  bool acted = true) {
-    std::optional<std::optional<std::string>> reply;
+    // Shared: a reply that comes after the prompt's answer comes after this returned.
+    auto reply = std::make_shared<std::optional<std::optional<std::string>>>();
     registry.register_from_page({std::string(kRegisterProtocolHandler), args,
-                                 [&](std::optional<std::string> error) { reply = std::move(error); }, window,
-                                 [acted] { return acted; }});
-    return reply;
+                                 [reply](std::optional<std::string> error) { *reply = std::move(error); },
+                                 window, [acted] { return acted; }});
+    return *reply;
   }
 
   test::TempHome home;
