@@ -136,7 +136,8 @@ int run_app(std::span<char*> argv) {
       shell::own_hosts(config.windows.empty() ? "" : config.windows.front().url, settings.remote_access);
   const auto data_dir = get_data_dir(settings);
   auto id = application_id(settings);
-  ProtocolHandlers handlers(links->scheme_handlers, hosts, handler_places(data_dir, id), warn);
+  ProtocolHandlers handlers(links->scheme_handlers, hosts, handler_places(data_dir, id), warn,
+                            refresh_entry_cache);
   if (!address.empty()) {
     // An address of the app's own shows in its window: this one's first page,
     // or the running instance's.

@@ -28,8 +28,8 @@ std::string file_text(const std::vector<SchemeHandler>& handlers) {
   return text + "]}\n";
 }
 
-// The desktop's cache of which entry handles what is built again, off the
-// main thread, when its tool is there.
+}  // namespace
+
 void refresh_entry_cache(const std::filesystem::path& applications) {
   std::thread([dir = applications.string()] {
     std::vector<std::string> command = {"update-desktop-database", "-q", dir};
@@ -43,8 +43,6 @@ void refresh_entry_cache(const std::filesystem::path& applications) {
     }
   }).detach();
 }
-
-}  // namespace
 
 std::string entry_with_scheme(std::string_view entry, std::string_view scheme) {
   const std::string type = "x-scheme-handler/" + std::string(scheme) + ";";
@@ -78,10 +76,12 @@ std::string entry_with_scheme(std::string_view entry, std::string_view scheme) {
 }
 
 ProtocolHandlers::ProtocolHandlers(std::vector<SchemeHandler> configured, std::vector<std::string> own_hosts,
-                                   HandlerPlaces places, std::function<void(const std::string&)> warn)
+                                   HandlerPlaces places, std::function<void(const std::string&)> warn,
+                                   std::function<void(const std::filesystem::path&)> entries_changed)
     : own_hosts_(std::move(own_hosts)),
       places_(std::move(places)),
       warn_(std::move(warn)),
+      entries_changed_(std::move(entries_changed)),
       handlers_(std::move(configured)) {
   auto text = read_whole_file(places_.data_dir / kFileName);
   if (!text) return;  // none registered yet
@@ -187,7 +187,7 @@ void ProtocolHandlers::keep(const SchemeHandler& handler) {
     warn_("cannot add " + handler.scheme + " links to the desktop entry: " + written.error().message);
     return;
   }
-  refresh_entry_cache(places_.user_entry.parent_path());
+  if (entries_changed_) entries_changed_(places_.user_entry.parent_path());
 }
 
 }  // namespace hv

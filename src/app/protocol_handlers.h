@@ -27,6 +27,11 @@ inline constexpr std::string_view kRegisterProtocolHandler = "register_protocol_
 // MimeType of its [Desktop Entry] group; unchanged when it is there.
 std::string entry_with_scheme(std::string_view entry, std::string_view scheme);
 
+// Has the desktop build its cache of which entry handles what in
+// `applications` again (update-desktop-database, when it is there), off the
+// calling thread.
+void refresh_entry_cache(const std::filesystem::path& applications);
+
 struct HandlerPlaces {
   std::filesystem::path data_dir;                     // holds protocol_handlers.json
   std::filesystem::path user_entry;                   // the user's copy of the entry, made when missing
@@ -35,8 +40,11 @@ struct HandlerPlaces {
 
 class ProtocolHandlers {
  public:
+  // `entries_changed` is told the folder of the entry once a scheme joined it
+  // (refresh_entry_cache).
   ProtocolHandlers(std::vector<SchemeHandler> configured, std::vector<std::string> own_hosts,
-                   HandlerPlaces places, std::function<void(const std::string&)> warn);
+                   HandlerPlaces places, std::function<void(const std::string&)> warn,
+                   std::function<void(const std::filesystem::path&)> entries_changed);
 
   // The configured handlers and the registered ones. Any thread.
   std::vector<SchemeHandler> handlers() const;
@@ -54,6 +62,7 @@ class ProtocolHandlers {
   std::vector<std::string> own_hosts_;
   HandlerPlaces places_;
   std::function<void(const std::string&)> warn_;
+  std::function<void(const std::filesystem::path&)> entries_changed_;
   mutable std::mutex mutex_;
   std::vector<SchemeHandler> handlers_;  // configured first
   std::vector<SchemeHandler> registered_;

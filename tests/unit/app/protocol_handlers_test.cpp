@@ -50,7 +50,8 @@ class RegisterTest : public ::testing::Test {
     return ProtocolHandlers(
         {{"mailto", "https://mail.example.com/c?to=%s"}}, {"mail.example.com"},
         {home.path() / "data", user_entry, {home.path() / "missing.desktop", system_entry}},
-        [this](const std::string& message) { warnings.push_back(message); });
+        [this](const std::string& message) { warnings.push_back(message); },
+        [this](const std::filesystem::path& dir) { changed.push_back(dir); });
   }
 
   // Calls register_protocol_handler with `args` in the window, after a click
@@ -70,6 +71,7 @@ class RegisterTest : public ::testing::Test {
   std::filesystem::path user_entry = home.path() / "user" / "applications" / "mail.desktop";
   std::shared_ptr<test::FakeWindow> window = std::make_shared<test::FakeWindow>();
   std::vector<std::string> warnings;
+  std::vector<std::filesystem::path> changed;  // folders of entries a scheme joined
 };
 
 TEST_F(RegisterTest, AnAllowedSchemeIsKeptAndJoinsTheUsersEntry) {
@@ -80,6 +82,7 @@ TEST_F(RegisterTest, AnAllowedSchemeIsKeptAndJoinsTheUsersEntry) {
   EXPECT_EQ(read(user_entry),
             "[Desktop Entry]\nName=Mail\nMimeType=x-scheme-handler/mailto;x-scheme-handler/web+coffee;\n");
   EXPECT_EQ(registry.handlers().size(), 2u);
+  EXPECT_EQ(changed, std::vector<std::filesystem::path>{user_entry.parent_path()});
   // Kept for the next run, which asks no more.
   auto next = handlers();
   ASSERT_EQ(next.handlers().size(), 2u);
@@ -128,6 +131,7 @@ TEST_F(RegisterTest, ADeniedSchemeIsNotAskedAgainInThisRun) {
   EXPECT_EQ(**again, "the user did not allow it");
   EXPECT_EQ(window->questions.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(user_entry));
+  EXPECT_TRUE(changed.empty());
   EXPECT_EQ(registry.handlers().size(), 1u);
 }
 
