@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,9 +74,12 @@ class SavedWebDownload : public shell::WebDownload {
     indicator_.reset();
     if (target_) target_->hold = NameHold();
     // A write that failed for want of space shows up here only as WebKit's
-    // own error; the file system tells.
+    // own error, which names the system's reason in its words; or else the
+    // file system tells, unless WebKit freed what it wrote before saying so.
     Error error{why};
-    if (reserve_ && !is_disk_full(error)) {
+    if (why.find(std::strerror(ENOSPC)) != std::string::npos) {
+      error = Error{std::string(kDiskFullMessage) + ": " + why};
+    } else if (reserve_ && !is_disk_full(error)) {
       if (auto room = reserve_->check(); !room) error = room.error();
     }
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());

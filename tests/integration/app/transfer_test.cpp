@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/web_download.h"
 #include "download_fixture.h"
 #include "services/disk_reserve.h"
 
@@ -235,6 +236,16 @@ class SmallDiskTest : public DownloadTest {
   fs::path dir_;
   bool mounted_ = false;
 };
+
+TEST_F(DownloadTest, AWebViewDownloadThatRanOutOfSpaceSaysTheDiskIsFull) {
+  auto download = save_web_download(app_, names_, window_);
+  download->started([] {});
+  ASSERT_TRUE(download->destination("report.pdf"));
+  // As WebKit says it, whatever room the disk has again by now.
+  download->failed(std::string("Error writing to file: ") + std::strerror(ENOSPC));
+  EXPECT_EQ(notices(), (std::vector<std::string>{kStarted, kDiskFull}));
+  EXPECT_EQ(files(), Files{});
+}
 
 TEST_F(SmallDiskTest, EveryKindStopsAtTheReserveAndFreesWhatItWrote) {
   server_.route("/endless", {.generated_size = 1ull << 40});
