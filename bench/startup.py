@@ -44,8 +44,8 @@ def group_pss_kib(group):
 
 # What every document is handed: the page scripts of the main world (as the
 # build spliced them), and the window's own scripts of its isolated world that
-# run in every frame, each with the two scripts it is wrapped in
-# (src/shell_gtk/world_script.cpp). The bridge's scripts go only to the
+# run in every frame, the first of them with the two scripts that come
+# before them all (src/shell_gtk/world_script.cpp). The bridge's scripts go only to the
 # site's documents, and the sites' style adjustments only to theirs.
 MAIN_WORLD_SCRIPTS = ["dialog.js", "event.js", "style.js", "protocol_handler.js"]
 WORLD_SCRIPTS = ["history_keys.js", "page_zoom.js", "file_drop.js"]
@@ -61,9 +61,7 @@ def script_size(build, name):
 
 def script_bytes_for_any_document(build):
     """Bytes of script a document of another host than the site's is handed."""
-    wrappers = sum(script_size(build, name) for name in WORLD_WRAPPERS)
-    return (sum(script_size(build, name) for name in MAIN_WORLD_SCRIPTS)
-            + sum(script_size(build, name) + wrappers for name in WORLD_SCRIPTS if script_size(build, name)))
+    return (sum(script_size(build, name) for name in MAIN_WORLD_SCRIPTS + WORLD_WRAPPERS + WORLD_SCRIPTS))
 
 
 def chromium_app(home):

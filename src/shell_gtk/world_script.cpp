@@ -58,9 +58,13 @@ WorldScript::WorldScript(WebKitUserContentManager* manager, const char* handler,
 }
 
 void WorldScript::inject(const char* file) {
-  // The script sees window_handlers.js's handlers as its `webkit`.
-  const std::string source = script("told_window.js") + script("window_handlers.js") + "((webkit) => {\n" +
-                             script(file) + "\n})(globalThis.harbovaneWindowScripts);\n";
+  // The script sees window_handlers.js's handlers as its `webkit`; the first
+  // of the manager's scripts brings them, and the window they are told.
+  auto& scripts = registry().scripts;
+  const auto first = scripts.lower_bound({manager_, std::string()});
+  const bool brings = first == scripts.end() || first->first.first != manager_;
+  const std::string source = (brings ? script("told_window.js") + script("window_handlers.js") : "") +
+                             "((webkit) => {\n" + script(file) + "\n})(globalThis.harbovaneWindowScripts);\n";
   WebKitUserScript* user_script = webkit_user_script_new_for_world(
       source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       kWindowWorld, nullptr, nullptr);
