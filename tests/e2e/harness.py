@@ -668,12 +668,13 @@ class Widgets:
         """The session bus, and the accessibility bridge that the window tests otherwise leave out."""
         return {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "NO_AT_BRIDGE": None}
 
-    def find(self, program, role, name, sensitive=False):
+    def find(self, program, role, name, sensitive=False, press=False):
         """(x, y, width, height) on the screen of the first showing widget of `program` with this accessible
         role (e.g. "push button") and name, and taking input if `sensitive`, or None (tests/e2e/widget.py,
-        run by Debian's Python for its Atspi bindings)."""
+        run by Debian's Python for its Atspi bindings). With `press`, the widget's first action (a button's
+        click) is done through the bus."""
         done = subprocess.run(["/usr/bin/python3", str(HERE / "widget.py"), str(program.pid), role, name,
-                               *(["sensitive"] if sensitive else [])],
+                               *(["sensitive"] if sensitive else []), *(["press"] if press else [])],
                               env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": self.bus.address},
                               capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
         values = done.stdout.split()

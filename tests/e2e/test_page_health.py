@@ -62,7 +62,7 @@ class UnresponsivePageTest(harness.E2ETestCase):
         # Nothing reloads it without the user.
         self.assertNotIn("loaded-2", self.site.reports)
         self.widgets.wait(program, "label", "This page is not responding.")
-        self.x.click_center(self.widgets.wait(program, "push button", "Reload"))
+        self.assertTrue(self.widgets.find(program, "push button", "Reload", press=True))
         self.assertIsNone(self.site.wait_report("loaded-2", timeout=40))
         harness.wait_until(lambda: not self.widgets.find(program, "push button", "Wait"),
                            message="the bar to go")
@@ -82,6 +82,41 @@ class UnresponsivePageTest(harness.E2ETestCase):
         harness.wait_until(lambda: not self.widgets.find(program, "push button", "Wait"), message="the bar to go")
         self.wait_bar(program, window)
         self.assertNotIn("loaded-2", self.site.reports)
+        self.assertEqual(program.stop(), 0)
+
+
+# The site's page: a link over the whole window to a page the site opens in a window of its own.
+OPENER = b"""<!doctype html><meta charset="utf-8"><script src="/harness/report.js"></script>
+<style>a { position: fixed; inset: 0; }</style>
+<script>report('main-' + performance.now())</script><a href="/opened" target="_blank">open</a>"""
+
+
+class UnresponsiveSharedProcessTest(harness.E2ETestCase):
+    def test_reload_brings_back_every_window_whose_page_shared_the_process(self):
+        loads = []
+        self.site.route("/", lambda handler: (loads.append("main") or 200, {"Content-Type": "text/html"}, OPENER))
+        opened = counted_page(looping={1})
+        self.site.route("/opened", lambda handler: (loads.append("opened"), opened(handler))[1])
+        widgets = harness.Widgets()
+        self.addCleanup(widgets.close)
+        program = self.start_program(env=widgets.env())
+        main = program.wait_window()
+        harness.wait_until(lambda: "main" in loads, message="the site's page")
+        width, height = self.x.geometry(main)[2:]
+        self.x.click(main, width // 2, height // 2)
+        self.assertIsNone(self.site.wait_report("loaded-1"))
+        window = harness.wait_until(lambda: next((w for w in self.display.run(
+            "xdotool", "search", "--onlyvisible", "--pid", str(program.pid), check=False).split() if w != main), None),
+            message="the window the site opened")
+
+        def bar():
+            self.x.key(window, "a")
+            return widgets.find(program, "push button", "Reload")
+        harness.wait_until(bar, interval=1, message="the bar of a page that is not responding")
+        self.assertTrue(widgets.find(program, "push button", "Reload", press=True))
+        # The window that asked loads its page again, and so does the site's window, whose page's process it was.
+        self.assertIsNone(self.site.wait_report("loaded-2", timeout=40))
+        harness.wait_until(lambda: loads.count("main") == 2, timeout=40, message="the site's page loaded again")
         self.assertEqual(program.stop(), 0)
 
 

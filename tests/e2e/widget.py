@@ -2,11 +2,12 @@
 """Where a native widget of a running program is, found through the
 accessibility bus by its role and name rather than by pixels:
 
-    widget.py PID ROLE NAME [sensitive]
+    widget.py PID ROLE NAME [sensitive] [press]
 
 prints "x y width height" (screen coordinates) of the first showing widget of
 process PID whose role (e.g. "push button") and name (e.g. "Cancel") match,
-and that takes input when "sensitive" is given, or nothing. Needs
+and that takes input when "sensitive" is given, or nothing; with "press" it
+also does the widget's first action (a button's click) through the bus. Needs
 DBUS_SESSION_BUS_ADDRESS of the program's session bus, and Debian's Python,
 which has PyGObject and the Atspi bindings.
 """
@@ -38,7 +39,7 @@ def find(node, role, name, sensitive):
 
 def main():
     pid, role, name = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    sensitive = sys.argv[4:] == ["sensitive"]
+    sensitive = "sensitive" in sys.argv[4:]
     desktop = Atspi.get_desktop(0)
     for index in range(desktop.get_child_count()):
         application = desktop.get_child_at_index(index)
@@ -47,6 +48,8 @@ def main():
         widget = find(application, role, name, sensitive)
         if widget:
             extents = widget.get_extents(Atspi.CoordType.SCREEN)
+            if "press" in sys.argv[4:]:
+                widget.do_action(0)
             print(extents.x, extents.y, extents.width, extents.height)
             return
 

@@ -69,7 +69,11 @@ void PageWatch::report(WindowEventKind kind, NetworkFailure failure) { report_(k
 void PageWatch::terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   guard_callback("answering a page whose web process ended", [&] {
     auto* watch = static_cast<PageWatch*>(self);
-    // An end the program asked for is no crash.
+    // An end the program asked for is no crash: the program ends a web
+    // process only to load its pages again in a new one (a page that does not
+    // respond), and every window whose page it held loads it again, not only
+    // the one that asked; the windows a page opened share its process.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(watch->view_);
     if (reason == WEBKIT_WEB_PROCESS_CRASHED) watch->report(WindowEventKind::WebProcessCrashed);
     if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
       watch->report(WindowEventKind::WebProcessOutOfMemory);

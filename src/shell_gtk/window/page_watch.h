@@ -1,7 +1,8 @@
 #pragma once
 
 // The watch on a window's page that tells the window what went wrong with
-// it: its web process ended (crashed, or ended by WebKit for its memory), it
+// it: its web process ended (crashed, or ended by WebKit for its memory; one
+// the program ended is loaded again in a new process), it
 // stopped or went back to responding, its site could not be reached (WebKit's
 // own error page is then left out, as the window shows its own), a page was
 // shown. The desktop's network monitor is asked only once a site could not be

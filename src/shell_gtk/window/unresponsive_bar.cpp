@@ -34,10 +34,9 @@ void UnresponsiveBar::response_cb(GtkInfoBar*, gint response, gpointer self) {
     bar->hide();
     // Back to the page, where the user's next key tells whether it answers.
     gtk_widget_grab_focus(GTK_WIDGET(bar->view_));
-    if (response != Reload) return;
-    // An end the program asks for is no crash: the crash recovery leaves it alone.
-    webkit_web_view_terminate_web_process(bar->view_);
-    webkit_web_view_reload(bar->view_);
+    // The page's window, and any other its process held, loads its page
+    // again as the process ends (shell_gtk/window/page_watch.h).
+    if (response == Reload) webkit_web_view_terminate_web_process(bar->view_);
   });
 }
 
