@@ -113,6 +113,10 @@ void Application::first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent eve
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(first_load_changed_cb), self);
     if (application->spell_checking_) return;
     application->spell_checking_ = true;
+    // Once a run, on its first page: the user sees the window, not the terminal's warning.
+    if (!web_extensions_dir()) {
+      if (auto window = application->window_of(view)) (void)window->show_notice(kWithoutWebExtensionNotice);
+    }
     enable_spell_checking_when_idle(application->web_context_.get());
   });
 }

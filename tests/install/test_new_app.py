@@ -511,6 +511,106 @@ class AppTest(harness.E2ETestCase):
         self.assertEqual(after, [path for path in before if (self.home.path / path).is_file()])
 
 
+ASKING = b"""<!doctype html><title>Asking</title><script src="/harness/report.js"></script>
+<style>button { position: fixed; left: 0; width: 100%; height: 50%; }</style>
+<button id="notify" style="top: 0">Notify me</button><button id="open" style="top: 50%">Open a window</button>
+<script>
+  report('ready', location.pathname);
+  document.getElementById('open').onclick = () => report('window', String(Boolean(window.open('/inbox?popup'))));
+  document.getElementById('notify').onclick = () => Notification.requestPermission();
+</script>"""
+
+
+# What a window of a program without its web process extension says (src/shell_gtk/web/web_context.h).
+WITHOUT_EXTENSION = ("This copy of the app is without the helper file it needs beside it (web-extensions/asking-frames.so): "
+                     "the site cannot open windows, ask to send notifications or read the clipboard. Start the "
+                     "installed app, or make one with harbovane-new-app.")
+
+
+class MadeAppAsksTest(harness.E2ETestCase):
+    """An app made each way a user makes one (from the build folder, from the installed package, as a Debian
+    package) finds the program's web process extension, so that a click opens the window the page asks for and
+    puts its question; a copy of its program file alone opens the site and says in its window what it cannot do."""
+
+    def setUp(self):
+        super().setUp()
+        self.widgets = harness.Widgets()
+        self.addCleanup(self.widgets.close)
+        self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"}, ASKING))
+        self.site.route("/inbox", lambda handler: (200, {"Content-Type": "text/html"}, INBOX))
+        (self.home.path / "tmp").mkdir()
+        self.work = Path(tempfile.mkdtemp(prefix="harbovane-new-app-asks-"))
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+
+    def installed(self, prefix):
+        root = self.work / prefix
+        if not root.exists():
+            subprocess.run(["cmake", "--install", build_dir(), "--prefix", root / "usr", "--strip"], check=True,
+                           capture_output=True, timeout=120)
+        return root / "usr" / "bin" / "harbovane-new-app"
+
+    def made_for_the_user(self, tool, name):
+        status, stdout, stderr = new_app(tool, self.home.path, "--url", harness.SITE_URL, "--name", name)
+        self.assertEqual(status, 0, stderr)
+        return Path(stdout.split("program: ", 1)[1].split("\n", 1)[0])
+
+    def made_as_a_package(self, name):
+        out = self.work / "out"
+        status, _, stderr = new_app(self.installed("root"), self.home.path, "--url", harness.SITE_URL, "--name",
+                                    name, "--deb", "--out", out)
+        self.assertEqual(status, 0, stderr)
+        [deb] = list(out.glob("*.deb"))
+        unpacked = self.work / "system"
+        subprocess.run(["dpkg", "-x", deb, unpacked], check=True)
+        deb.unlink()
+        return unpacked / "usr" / "bin" / name.lower().replace(" ", "-")
+
+    def run_app(self, program):
+        started = harness.Program(self.display, str(program), self.program_env(self.widgets.env()),
+                                  self.home.path)
+        self._programs.append(started)
+        window = started.wait_window()
+        self.assertEqual(self.site.wait_report("ready"), "/")
+        return started, window
+
+    def windows(self, program):
+        return self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
+                                check=False).split()
+
+    def test_each_way_of_making_an_app_opens_windows_and_asks_on_a_click(self):
+        ways = (("from the build folder", lambda: self.made_for_the_user(build_dir() / "harbovane-new-app",
+                                                                         "Build Mail")),
+                ("from the installed package", lambda: self.made_for_the_user(self.installed("root"),
+                                                                              "Installed Mail")),
+                ("as a Debian package", lambda: self.made_as_a_package("Packaged Mail")))
+        for way, make in ways:
+            with self.subTest(way=way):
+                self.site.clear()
+                program, window = self.run_app(make())
+                self.assertNotIn("extension", program.stderr())
+                height = self.x.geometry(window)[3]
+                self.x.click(window, 100, height // 4)
+                self.widgets.wait(program, "label", f"localhost:{harness.SITE_PORT} wants to send you notifications")
+                self.x.click(window, 100, height * 7 // 8)
+                self.assertEqual(self.site.wait_report("window"), "true")
+                harness.wait_until(lambda: len(self.windows(program)) == 2, message="the window the click opened")
+                program.close()
+
+
+    def test_a_copy_of_the_program_file_alone_opens_the_site_and_says_what_it_cannot_do(self):
+        made = self.made_for_the_user(build_dir() / "harbovane-new-app", "Build Mail")
+        copy = self.work / "copy" / "mail"
+        copy.parent.mkdir()
+        shutil.copy2(made, copy)
+        if Path("/usr/lib/harbovane/web-extensions").is_dir():
+            self.skipTest("the package is installed on this machine: its extension serves every copy")
+        program, window = self.run_app(copy)
+        self.assertIn("web process extension", program.stderr())
+        self.widgets.wait(program, "label", WITHOUT_EXTENSION)
+        self.x.click(window, 100, self.x.geometry(window)[3] * 7 // 8)
+        self.assertEqual(self.site.wait_report("window"), "false")
+
+
 def alpha_at(path, x, y):
     """The opacity of the pixel (x, y) of the PNG at `path`."""
     script = ("import sys, gi; gi.require_version('GdkPixbuf', '2.0'); from gi.repository import GdkPixbuf; "

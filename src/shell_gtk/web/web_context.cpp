@@ -54,15 +54,16 @@ void block_third_party_cookies(WebKitWebContext* context) {
 }
 
 // Every web process loads the program's extension, which tells each window
-// which document asks for notifications or the clipboard; without it those
-// requests are refused, as their asker cannot be told.
+// which document asks for notifications, the clipboard or a window and
+// whether the user acted there; without it those requests are refused, as
+// their asker cannot be told.
 void load_web_extensions(WebKitWebContext* context) {
   if (auto dir = web_extensions_dir()) {
     webkit_web_context_set_web_extensions_directory(context, dir->c_str());
   } else {
-    warn(
-        "The program's web process extension was not found next to the program or in its package; "
-        "pages will be refused notifications and the clipboard");
+    warn(std::string("The program's web process extension was not found next to the program or in its "
+                     "package; the window says: ") +
+         kWithoutWebExtensionNotice);
   }
 }
 

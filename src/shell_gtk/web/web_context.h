@@ -38,6 +38,15 @@ GObjectPtr<WebKitWebContext> create_web_context(std::string_view identifier,
                                                 WebsiteData website_data = WebsiteData::Persistent,
                                                 WebProcessMemory memory = app_web_process_memory());
 
+// What a window says once when the program's web process extension is not
+// where the program looks (a copy of the program file alone, away from its
+// package): without it no document can be told apart as the one asking, so
+// pages open no windows and put no questions.
+inline constexpr char kWithoutWebExtensionNotice[] =
+    "This copy of the app is without the helper file it needs beside it (web-extensions/asking-frames.so): "
+    "the site cannot open windows, ask to send notifications or read the clipboard. Start the installed app, "
+    "or make one with harbovane-new-app.";
+
 // Turns spell checking on in the user's language (off when no dictionary for
 // it is installed) when the main loop is next idle: loading a dictionary
 // takes tens of milliseconds of the main thread.
