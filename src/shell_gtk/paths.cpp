@@ -5,6 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "shell/web_extension_folders.h"
+
 namespace hv::shell::gtk {
 
 Result<std::filesystem::path> user_download_dir() {
@@ -28,16 +30,8 @@ std::filesystem::path website_cache_dir(std::string_view identifier) {
 
 std::optional<std::filesystem::path> web_extensions_dir() {
   std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-  // The build tree (and an app installed for the user, which has its copy
-  // there too), the package's place seen from the program's, the same place
-  // of a site's app packaged under its own name, and the package's place
-  // itself for a copy of the program installed elsewhere.
-  const auto own_name = std::filesystem::read_symlink("/proc/self/exe", error).filename();
-  const std::filesystem::path candidates[] = {
-      program / "web-extensions", program / HARBOVANE_WEB_EXTENSIONS_FROM_PROGRAM,
-      program / ".." / "lib" / own_name / "web-extensions", HARBOVANE_WEB_EXTENSIONS_INSTALLED};
-  for (const auto& dir : candidates) {
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (const auto& dir : web_extension_folders(program)) {
     if (std::filesystem::is_directory(dir, error)) return dir.lexically_normal();
   }
   return std::nullopt;

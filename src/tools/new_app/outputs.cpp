@@ -9,6 +9,7 @@
 #include "base/embedded.h"
 #include "base/fd.h"
 #include "shell/bridge_access.h"
+#include "shell/web_extension_folders.h"
 #include "tools/icon_theme.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::new_app_files)
@@ -72,14 +73,11 @@ Result<std::vector<std::pair<std::filesystem::path, std::filesystem::path>>> wri
   return files;
 }
 
-// The program's web process extensions, where the program finds them (beside
-// it in the build folder, in the package's place when installed); none when
-// it has none.
+// The program's web process extensions, from the first folder the program
+// finds them in; none when it has none.
 std::vector<std::filesystem::path> web_extensions(const ProgramFile& source) {
-  const auto folder = source.path().parent_path();
   std::vector<std::filesystem::path> files;
-  for (const auto& dir :
-       {folder / "web-extensions", folder / ".." / "lib" / "harbovane" / "web-extensions"}) {
+  for (const auto& dir : shell::web_extension_folders(source.path())) {
     std::error_code failed;
     for (const auto& file : std::filesystem::directory_iterator(dir, failed)) {
       if (file.is_regular_file() && file.path().extension() == ".so") files.push_back(file.path());
