@@ -4,10 +4,12 @@ the time to the page's first request, and memory (PSS of the program and its
 WebKit processes a few seconds after load), for harbovane, for the smallest
 WebKitGTK program and, where it is installed, for Chromium's app mode,
 alternating, each run with a fresh home on one Xvfb display, as the window
-tests run them. It also says how many bytes of script harbovane hands every
+tests run them. --kept-profile also measures each program in a home kept
+from its first run (cookies, WebKit's tracking-prevention database, caches),
+as a user's daily start has it, alternating with the fresh ones. It also says how many bytes of script harbovane hands every
 document, also one of a host other than the site's.
 
-    scripts/build && bench/startup.py [--runs 20] [--build build] [--sandbox-cost]
+    scripts/build && bench/startup.py [--runs 20] [--build build] [--sandbox-cost] [--kept-profile]
 
 The program measured is the window tests' variant (start address
 http://localhost:18081/), so the page comes from the same loopback site.
@@ -77,10 +79,11 @@ def chromium_app(home):
     return command
 
 
-def measure_once(display, site, command, settle):
+def measure_once(display, site, command, settle, kept_home=None):
     """(seconds from start to the page's load event, PSS in KiB `settle` seconds later, seconds from start
-    to the page's first request). `command` is the command line, or a function of the run's home giving it."""
-    home = harness.Home()
+    to the page's first request). `command` is the command line, or a function of the run's home giving it.
+    The run has a fresh home, or `kept_home` as earlier runs left it."""
+    home = kept_home or harness.Home()
     env = harness.program_env(display, home)
     site.clear()
     if callable(command):
@@ -102,7 +105,8 @@ def measure_once(display, site, command, settle):
     finally:
         program.stop()
         program.close()
-        home.remove()
+        if kept_home is None:
+            home.remove()
 
 
 def describe(name, samples, baselines=()):
@@ -129,6 +133,8 @@ def main():
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after load before PSS is read")
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     parser.add_argument("--sandbox-cost", action="store_true", help="also measure it without WebKit's sandbox")
+    parser.add_argument("--kept-profile", action="store_true",
+                        help="also measure each program in a home kept from its first run")
     options = parser.parse_args()
     programs = harness.compared_programs(options.build)
     if shutil.which("chromium"):
@@ -136,22 +142,37 @@ def main():
     if options.sandbox_cost:
         programs["without the sandbox"] = ["env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
                                            *programs["harbovane"]]
+    profiles = {"": None}
+    if options.kept_profile:
+        profiles[" (kept profile)"] = {name: harness.Home() for name in programs}
     with harness.session(harness.FIXTURES / "basic") as (display, site):
-        samples = {name: [] for name in programs}
-        for name, command in programs.items():
-            measure_once(display, site, command, 0)  # warm the file cache
-        # Alternating, so that a change in the machine's load hits both alike.
-        for _ in range(options.runs):
+        samples = {(name, profile): [] for name in programs for profile in profiles}
+        try:
             for name, command in programs.items():
-                samples[name].append(measure_once(display, site, command, options.settle))
-        baseline = ("WebKitGTK baseline", samples["WebKitGTK baseline"])
-        chromium = [("Chromium app mode", samples["Chromium app mode"])] if "Chromium app mode" in samples else []
-        describe(*baseline)
-        for name, figures in chromium:
-            describe(name, figures, [baseline])
-        describe("harbovane", samples["harbovane"], [baseline, *chromium])
-        if "without the sandbox" in samples:
-            describe("without the sandbox", samples["without the sandbox"], [baseline, *chromium])
+                for homes in profiles.values():
+                    # Warms the file cache, and gives a kept home what a first run leaves in it.
+                    measure_once(display, site, command, 0, homes and homes[name])
+            # Alternating, so that a change in the machine's load hits all alike.
+            for _ in range(options.runs):
+                for name, command in programs.items():
+                    for profile, homes in profiles.items():
+                        samples[name, profile].append(
+                            measure_once(display, site, command, options.settle, homes and homes[name]))
+        finally:
+            for homes in profiles.values():
+                for home in (homes or {}).values():
+                    home.remove()
+        for profile in profiles:
+            baseline = ("WebKitGTK baseline" + profile, samples["WebKitGTK baseline", profile])
+            chromium = ([("Chromium app mode" + profile, samples["Chromium app mode", profile])]
+                        if "Chromium app mode" in programs else [])
+            describe(*baseline)
+            for name, figures in chromium:
+                describe(name, figures, [baseline])
+            describe("harbovane" + profile, samples["harbovane", profile], [baseline, *chromium])
+            if "without the sandbox" in programs:
+                describe("without the sandbox" + profile, samples["without the sandbox", profile],
+                         [baseline, *chromium])
         print(f"script handed to every document, also of another host: {script_bytes_for_any_document(options.build)}"
               " bytes", flush=True)
 
