@@ -10,6 +10,7 @@
 #include "shell_gtk/application.h"
 #include "shell_gtk/desktop/open_outside.h"
 #include "shell_gtk/desktop/single_instance.h"
+#include "shell_gtk/web/sandbox.h"
 
 namespace hv::shell::gtk {
 namespace {
@@ -34,6 +35,8 @@ Result<void> run(ApplicationParts parts, Context context) {
     if (claimed->forwarded) return {};
     instance = std::move(*claimed);
   }
+  // Answered while the display opens and the application is assembled.
+  start_sandbox_probe();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display (is DISPLAY set?)"};
   // The window class names the desktop entry, so launchers and task bars
   // match the window to its entry and icon. Set after GTK's initialisation,
