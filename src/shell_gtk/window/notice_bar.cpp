@@ -15,6 +15,14 @@ constexpr guint kNoticeSeconds = 6;
 NoticeBar::NoticeBar() : bar_(gtk_info_bar_new()), label_(gtk_label_new(nullptr)) {
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_INFO);
   gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
+  // A long notice wraps, also within a long word such as a file's name, to
+  // three lines at most and then ends in an ellipsis, rather than widening the
+  // window or, wrapped at its narrowest, making it taller.
+  gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label_), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_ellipsize(GTK_LABEL(label_), PANGO_ELLIPSIZE_END);
+  gtk_label_set_lines(GTK_LABEL(label_), 3);
+  gtk_label_set_xalign(GTK_LABEL(label_), 0);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
   gtk_widget_show(label_);
   g_signal_connect(bar_, "response", G_CALLBACK(response_cb), this);

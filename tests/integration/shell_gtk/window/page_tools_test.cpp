@@ -270,5 +270,23 @@ TEST_F(PageToolsTest, ErrorViewReplacesThePageUntilReloaded) {
   EXPECT_EQ(window->notice_bar().text(), "Reloaded.");
 }
 
+// A notice longer than the window is wide wraps in its bar; the window keeps its size.
+TEST_F(PageToolsTest, ALongNoticeWrapsInsteadOfWideningTheWindow) {
+  auto window = open(data_url("<p>page</p>"));
+  const std::string notice(40, 'w');
+  std::string message;
+  for (int i = 0; i < 40; ++i) message += notice + " ";
+  ASSERT_TRUE(window->show_notice(message));
+  GtkWidget* bar = window->notice_bar().widget();
+  ASSERT_TRUE(run_main_loop_until(
+      [&] { return gtk_widget_get_mapped(bar) && gtk_widget_get_allocated_width(bar) > 1; }));
+  // What the window asks of the desktop at least, which it would grow to.
+  GtkRequisition least{};
+  gtk_widget_get_preferred_size(GTK_WIDGET(window->gtk_window()), &least, nullptr);
+  EXPECT_LE(least.width, 640);
+  EXPECT_LE(least.height, 480);
+  EXPECT_LE(gtk_widget_get_allocated_width(bar), 640);
+}
+
 }  // namespace
 }  // namespace hv::shell::gtk
