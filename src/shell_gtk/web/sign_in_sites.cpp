@@ -41,19 +41,29 @@ void SignInSites::add(const std::string& origin) {
 StartPageSignIn::StartPageSignIn(WebKitWebView* view, std::shared_ptr<SignInSites> sites)
     : view_(view), sites_(std::move(sites)) {
   g_signal_connect(view_, "authenticate", G_CALLBACK(authenticate_cb), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(load_failed_cb), this);
 }
 
 StartPageSignIn::~StartPageSignIn() { g_signal_handlers_disconnect_by_data(view_, this); }
 
 void StartPageSignIn::load(const std::string& uri) {
+  start_uri_ = uri;
   start_origin_ = uri_origin(uri.c_str());
+  retries_ = 0;
+  request_start_page();
+}
+
+void StartPageSignIn::request_start_page() {
+  started_ = false;
+  unseen_ = false;
   if (start_origin_.empty() || !sites_->contains(start_origin_)) {
-    webkit_web_view_load_uri(view_, uri.c_str());
+    webkit_web_view_load_uri(view_, start_uri_.c_str());
     return;
   }
   // Asked of the server rather than taken from the cache: it answers 401 while
   // the session holds no credentials, and WebKit's dialog asks before the page runs.
-  GObjectPtr<WebKitURIRequest> request(webkit_uri_request_new(uri.c_str()));
+  GObjectPtr<WebKitURIRequest> request(webkit_uri_request_new(start_uri_.c_str()));
   soup_message_headers_replace(webkit_uri_request_get_http_headers(request.get()), "Cache-Control",
                                "no-cache");
   webkit_web_view_load_request(view_, request.get());
@@ -81,8 +91,36 @@ gboolean StartPageSignIn::authenticate_cb(WebKitWebView* view, WebKitAuthenticat
       return TRUE;
     }
     if (origin == sign_in->start_origin_) sign_in->sites_->add(origin);
+    // On a busy machine the server's refusal can come before WebKit reports
+    // the start page's load started, and WebKit cancels every sign-in it
+    // holds when it does: its dialog goes before the user saw it.
+    if (!sign_in->started_) sign_in->unseen_ = true;
     // WebKit's own dialog asks.
     return FALSE;
+  });
+}
+
+void StartPageSignIn::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  guard_callback("following the start page's load", [&] {
+    auto* sign_in = static_cast<StartPageSignIn*>(self);
+    if (event == WEBKIT_LOAD_STARTED) sign_in->started_ = true;
+    if (event == WEBKIT_LOAD_FINISHED) sign_in->unseen_ = false;
+  });
+}
+
+gboolean StartPageSignIn::load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                         gpointer self) {
+  return guard_callback("asking for the start page's sign-in again", [&]() -> gboolean {
+    auto* sign_in = static_cast<StartPageSignIn*>(self);
+    if (!sign_in->unseen_ || !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+      return FALSE;
+    sign_in->unseen_ = false;
+    // The load WebKit cancelled with the dialog: asked again, the refusal
+    // comes after the load started and the dialog stays. Bounded, so a
+    // machine where it never does is not asked without end.
+    if (++sign_in->retries_ > kRetries) return FALSE;
+    sign_in->request_start_page();
+    return TRUE;
   });
 }
 

@@ -40,7 +40,8 @@ class SignInSites {
 
 // One web view's start page: loaded from the server when its site asked for
 // a sign-in before; a sign-in asked for on the start page's origin is
-// remembered. WebKit's own dialog answers a sign-in of the host of the
+// remembered; loaded again when WebKit cancelled its sign-in dialog before
+// the user saw it. WebKit's own dialog answers a sign-in of the host of the
 // document shown; one that another host's frame or file asks for is refused.
 class StartPageSignIn {
  public:
@@ -53,11 +54,23 @@ class StartPageSignIn {
   void load(const std::string& uri);
 
  private:
+  static constexpr int kRetries = 3;
+
+  void request_start_page();
   static gboolean authenticate_cb(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer self);
+  static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean load_failed_cb(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
 
   WebKitWebView* view_;
   std::shared_ptr<SignInSites> sites_;
+  std::string start_uri_;
   std::string start_origin_;
+  // The start page's load was reported started.
+  bool started_ = false;
+  // WebKit's dialog took a sign-in before that, and drops it when it is.
+  bool unseen_ = false;
+  int retries_ = 0;
 };
 
 }  // namespace hv::shell::gtk
