@@ -13,8 +13,10 @@ document, also one of a host other than the site's.
 
 The program measured is the window tests' variant (start address
 http://localhost:18081/), so the page comes from the same loopback site.
---sandbox-cost also measures it with WebKit's sandbox of the pages turned
-off (the baseline runs without it, as WebKit's default is).
+The smallest program runs as WebKit's default has it, without the sandbox of
+the pages, and also with it, as harbovane runs them: the second peer shows
+what of the difference is the sandbox's. --sandbox-cost also measures
+harbovane with its sandbox turned off.
 """
 
 import argparse
@@ -137,6 +139,8 @@ def main():
                         help="also measure each program in a home kept from its first run")
     options = parser.parse_args()
     programs = harness.compared_programs(options.build)
+    baseline = programs["WebKitGTK baseline"]
+    programs["sandboxed baseline"] = [baseline[0], "--sandbox", *baseline[1:]]
     if shutil.which("chromium"):
         programs["Chromium app mode"] = chromium_app
     if options.sandbox_cost:
@@ -164,12 +168,14 @@ def main():
                     home.remove()
         for profile in profiles:
             baseline = ("WebKitGTK baseline" + profile, samples["WebKitGTK baseline", profile])
+            sandboxed = ("sandboxed baseline" + profile, samples["sandboxed baseline", profile])
             chromium = ([("Chromium app mode" + profile, samples["Chromium app mode", profile])]
                         if "Chromium app mode" in programs else [])
             describe(*baseline)
+            describe(*sandboxed, [baseline])
             for name, figures in chromium:
                 describe(name, figures, [baseline])
-            describe("harbovane" + profile, samples["harbovane", profile], [baseline, *chromium])
+            describe("harbovane" + profile, samples["harbovane", profile], [baseline, sandboxed, *chromium])
             if "without the sandbox" in programs:
                 describe("without the sandbox" + profile, samples["without the sandbox", profile],
                          [baseline, *chromium])
