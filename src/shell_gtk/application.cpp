@@ -56,6 +56,7 @@ Application::Application(ApplicationParts parts, Context context, GObjectPtr<GAp
       web_context_(create_web_context(context_.settings.identifier, context_.ephemeral_website_data
                                                                         ? WebsiteData::Ephemeral
                                                                         : WebsiteData::Persistent)),
+      spell_checking_(web_context_.get()),
       sign_in_sites_(sign_in_sites(context_.settings.identifier, context_.ephemeral_website_data)),
       web_downloads_(
           web_context_.get(), *this, [this](WebKitWebView* view) { return window_of(view); },
@@ -111,13 +112,12 @@ void Application::first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent eve
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto* application = static_cast<Application*>(self);
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(first_load_changed_cb), self);
-    if (application->spell_checking_) return;
-    application->spell_checking_ = true;
+    if (application->first_load_seen_) return;
+    application->first_load_seen_ = true;
     // Once a run, on its first page: the user sees the window, not the terminal's warning.
-    if (!web_extensions_dir()) {
-      if (auto window = application->window_of(view)) (void)window->show_notice(kWithoutWebExtensionNotice);
-    }
-    enable_spell_checking_when_idle(application->web_context_.get());
+    if (web_extensions_dir()) return;
+    if (auto window = application->window_of(view)) (void)window->show_notice(kWithoutWebExtensionNotice);
+    application->spell_checking_.turn_on();
   });
 }
 
@@ -171,7 +171,7 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSettings settin
   // the load ends in a later turn of the main loop, where the watch below sees it.
   auto window =
       std::make_shared<WebWindow>(web_context_.get(), describe_window(std::move(settings), *address));
-  if (!spell_checking_) {
+  if (!first_load_seen_) {
     g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(first_load_changed_cb), this);
   }
   launcher_.follow_page(window->web_view(), *address);

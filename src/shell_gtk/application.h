@@ -22,6 +22,7 @@
 #include "shell_gtk/desktop/tray.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/web/kept_cookies.h"
+#include "shell_gtk/web/spell_checking.h"
 #include "shell_gtk/web/web_downloads.h"
 #include "shell_gtk/web_window.h"
 
@@ -52,8 +53,9 @@ class Application : public App {
   static gboolean quit_cb(gpointer);
   static void activate_cb(GApplication* registered, gpointer self);
   static void open_cb(GApplication* registered, GFile** files, gint count, gchar* hint, gpointer self);
-  // Spell checking starts once a first page has loaded or failed: its
-  // dictionary would slow that page.
+  // Without the web process extension, the first page load, loaded or failed,
+  // says so in its window, and spell checking comes on then, as no document
+  // can tell when the user edits.
   static void first_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   WindowDescription describe_window(WindowSettings settings, std::variant<std::string, OpenedWindow> content);
@@ -77,6 +79,7 @@ class Application : public App {
   Context context_;
   GObjectPtr<GApplication> registered_;
   GObjectPtr<WebKitWebContext> web_context_;
+  SpellChecking spell_checking_;
   std::optional<KeptCookies> kept_cookies_;  // none without a keeper or with website data in memory only
   std::shared_ptr<SignInSites> sign_in_sites_;
   WebDownloads web_downloads_;
@@ -93,7 +96,7 @@ class Application : public App {
   std::uint64_t last_window_id_ = 0;  // main thread only
   std::string launch_token_;          // for the first window
   bool running_ = false;              // main thread only
-  bool spell_checking_ = false;       // main thread only
+  bool first_load_seen_ = false;      // main thread only
 };
 
 }  // namespace hv::shell::gtk

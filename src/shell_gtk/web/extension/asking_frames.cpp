@@ -4,7 +4,8 @@
 // the user's key and button presses, and the calls that make requests
 // (notifications, the clipboard), as they start and end. Each is named by the
 // origin the document has in a script world of this extension's own, which
-// page code cannot reach.
+// page code cannot reach. It also tells the web context when a document first
+// focuses a field the user types into (spell checking comes on then).
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kAsks = "harbovane-asks";
 constexpr const char* kActed = "harbovane-acted";
+constexpr const char* kEdits = "harbovane-edits";
 
 struct Caller {
   WebKitWebExtension* extension;
@@ -53,6 +55,12 @@ void announce_cb(const char* kind, gboolean begins, Caller* caller) {
 
 void report_cb(Caller* caller) { send(caller, kActed, g_variant_new("(s)", caller->origin.c_str())); }
 
+void edits_cb(gpointer extension) {
+  webkit_web_extension_send_message_to_context(static_cast<WebKitWebExtension*>(extension),
+                                               webkit_user_message_new(kEdits, nullptr), nullptr, nullptr,
+                                               nullptr);
+}
+
 Caller* new_caller(gpointer extension, WebKitWebPage* page, const std::string& origin) {
   return new Caller{static_cast<WebKitWebExtension*>(extension), webkit_web_page_get_id(page), origin};
 }
@@ -78,6 +86,9 @@ void window_object_cleared_cb(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
       jsc_value_new_function(own, "report", G_CALLBACK(report_cb), new_caller(extension, page, origin),
                              delete_caller, G_TYPE_NONE, 0, G_TYPE_NONE);
   install(own, kUserInputScript, "harbovane://user-input.js", report);
+  g_autoptr(JSCValue) edits = jsc_value_new_function(own, "edits", G_CALLBACK(edits_cb), extension, nullptr,
+                                                     G_TYPE_NONE, 0, G_TYPE_NONE);
+  install(own, kEditingScript, "harbovane://editing.js", edits);
   g_autoptr(JSCContext) context = webkit_frame_get_js_context(frame);
   g_autoptr(JSCValue) announce = jsc_value_new_function(context, "announce", G_CALLBACK(announce_cb),
                                                         new_caller(extension, page, origin), delete_caller,

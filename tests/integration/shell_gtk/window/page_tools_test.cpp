@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "integration/shell_gtk/window_fixture.h"
-#include "shell_gtk/web/web_context.h"
+#include "shell_gtk/web/spell_checking.h"
 #include "shell_gtk/window/context_menu.h"
 
 // Last: X11 headers define names that others use.
@@ -72,9 +72,9 @@ class PageToolsTest : public test::WebWindowFixture {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  // Right-clicks the middle of the element `selector` and returns the menu
-  // the page would show, after the program's policy; the menu is not shown.
-  std::vector<Entry> context_menu(WebWindow& window, const std::string& selector, double x_fraction = 0.5) {
+  // Presses and releases the mouse button `button` on the element `selector`
+  // of the page, at `x_fraction` of its width and half its height.
+  void click(WebWindow& window, const std::string& selector, double x_fraction, int button) {
     const auto rect = evaluate(
         window, "(() => { const r = document.querySelector('" + selector +
                     "').getBoundingClientRect(); return [Math.round(r.left + r.width * " +
@@ -84,13 +84,20 @@ class PageToolsTest : public test::WebWindowFixture {
     gtk_widget_translate_coordinates(GTK_WIDGET(window.web_view()), GTK_WIDGET(window.gtk_window()),
                                      std::atoi(rect.c_str() + 1),
                                      std::atoi(rect.c_str() + rect.find(' ') + 1), &x, &y);
+    xdotool(
+        window,
+        "mousemove --window " +
+            std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.gtk_window())))) +
+            " " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
+  }
+
+  // Right-clicks the middle of the element `selector` and returns the menu
+  // the page would show, after the program's policy; the menu is not shown.
+  std::vector<Entry> context_menu(WebWindow& window, const std::string& selector, double x_fraction = 0.5) {
     Seen seen;
     const auto handler =
         g_signal_connect_after(window.web_view(), "context-menu", G_CALLBACK(record_menu_cb), &seen);
-    xdotool(window, "mousemove --window " +
-                        std::to_string(
-                            gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.gtk_window())))) +
-                        " " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+    click(window, selector, x_fraction, 3);
     EXPECT_TRUE(run_main_loop_until([&] { return seen.done; })) << "no context menu for " << selector;
     g_signal_handler_disconnect(window.web_view(), handler);
     return seen.entries;
@@ -216,11 +223,14 @@ TEST_F(PageToolsTest, ContextMenuOffersNothingThatOpensAnotherWindow) {
   }
 }
 
+// Spell checking comes on as the application has it, when the user first
+// clicks into the field, and marks the first word typed there.
 TEST_F(PageToolsTest, AMisspelledWordGetsSuggestions) {
-  enable_spell_checking_when_idle(context_.get());
-  auto window =
-      open(data_url("<textarea id=text spellcheck=true style='font-size:32px;width:400px;height:80px'>"
-                    "</textarea><script>document.getElementById('text').focus()</script>"));
+  SpellChecking spelling(context_.get());
+  auto window = open(data_url(
+      "<textarea id=text spellcheck=true style='font-size:32px;width:400px;height:80px'></textarea>"));
+  EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context_.get()));
+  click(*window, "#text", 0.5, 1);
   ASSERT_TRUE(run_main_loop_until([&] {
     return webkit_web_context_get_spell_checking_enabled(context_.get());
   })) << "no dictionary for the locale's language";
