@@ -31,10 +31,15 @@ class SandboxProbe {
     const char* argv[] = {kBubblewrap, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
                           "/bin/true", nullptr};
     g_autoptr(GError) error = nullptr;
+    // Leaving the descriptors open lets GLib start it with posix_spawn: a fork
+    // would copy the page tables of every library WebKit maps, some
+    // milliseconds of every start. The probe runs only true and ends at once,
+    // so a descriptor it inherits stays open no longer than that.
     if (!g_spawn_async_with_pipes(
             nullptr, const_cast<char**>(argv), nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr,
-            nullptr, &pid_, nullptr, nullptr, &error_fd_, &error)) {
+            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                     G_SPAWN_LEAVE_DESCRIPTORS_OPEN),
+            nullptr, nullptr, &pid_, nullptr, nullptr, &error_fd_, &error)) {
       refusal_ = std::string("bubblewrap cannot be started: ") + error->message;
       pid_ = 0;
     }
