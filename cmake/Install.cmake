@@ -23,11 +23,12 @@ install(DIRECTORY "${HARBOVANE_DESKTOP_DIR}/share/" DESTINATION "${CMAKE_INSTALL
 install(FILES "${HARBOVANE_DESKTOP_DIR}/changelog.gz" DESTINATION "${doc_dir}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${doc_dir}")
 
-# Debian's packaging strips the programs and the web process extension of the
-# compiler's notes as well as of their symbols (what dh_strip does); cpack
-# strips, so this runs in its install.
+# Debian's packaging strips the programs, the web process extension and the
+# HTTP module of the compiler's notes as well as of their symbols (what
+# dh_strip does); cpack strips, so this runs in its install.
 foreach(installed IN ITEMS "harbovane=${CMAKE_INSTALL_BINDIR}" "harbovane-new-app=${CMAKE_INSTALL_BINDIR}"
-                           "harbovane_asking_frames=${HARBOVANE_WEB_EXTENSIONS_DIR}")
+                           "harbovane_asking_frames=${HARBOVANE_WEB_EXTENSIONS_DIR}"
+                           "harbovane_http_module=${HARBOVANE_MODULES_DIR}")
   string(REGEX MATCH "^[^=]*" target "${installed}")
   string(REGEX REPLACE "^[^=]*=" "" dir "${installed}")
   install(CODE "

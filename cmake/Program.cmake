@@ -46,11 +46,14 @@ function(harbovane_add_program name)
   # The window icons come from the desktop files' step.
   add_dependencies(${name} harbovane_desktop)
   target_link_libraries(${name} PRIVATE harbovane_main)
-  # The program finds its web process extension next to itself in the build tree.
+  # The program finds its web process extension and its modules next to
+  # itself in the build tree.
   if(NOT CMAKE_CURRENT_BINARY_DIR STREQUAL PROJECT_BINARY_DIR)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND "${CMAKE_COMMAND}" -E create_symlink "${PROJECT_BINARY_DIR}/web-extensions"
               "$<TARGET_FILE_DIR:${name}>/web-extensions"
+      COMMAND "${CMAKE_COMMAND}" -E create_symlink "${PROJECT_BINARY_DIR}/modules"
+              "$<TARGET_FILE_DIR:${name}>/modules"
       VERBATIM)
   endif()
 endfunction()

@@ -28,7 +28,7 @@
 #include "base/fatal.h"
 #include "base/user_dirs.h"
 #include "base/warn.h"
-#include "services/http/curl_client.h"
+#include "services/http/module_client.h"
 #include "services/pending_file.h"
 #include "services/session_cookies/keeper.h"
 #include "services/site_permissions/store.h"
@@ -37,6 +37,7 @@
 #include "shell/app_id.h"
 #include "shell/bridge_access.h"
 #include "shell/builder.h"
+#include "shell_gtk/paths.h"
 #include "shell_gtk/run.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::config_files)
@@ -156,7 +157,7 @@ int run_app(std::span<char*> argv) {
   // Before what runs downloads, so that it outlives the names they hold.
   NameMemo names;
   runtime::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
-  http::CurlClient http;
+  http::ModuleClient http(shell::gtk::module_folders());
   PageRecovery recovery;
 
   shell::ApplicationBuilder builder;

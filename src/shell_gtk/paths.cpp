@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "shell/web_extension_folders.h"
+#include "shell/program_folders.h"
 
 namespace hv::shell::gtk {
 
@@ -28,13 +28,25 @@ std::filesystem::path website_cache_dir(std::string_view identifier) {
   return std::filesystem::path(g_get_user_cache_dir()) / identifier;
 }
 
+namespace {
+
+std::filesystem::path running_program() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> web_extensions_dir() {
   std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  for (const auto& dir : web_extension_folders(program)) {
+  for (const auto& dir : program_folders(running_program(), kWebExtensionFolder)) {
     if (std::filesystem::is_directory(dir, error)) return dir.lexically_normal();
   }
   return std::nullopt;
+}
+
+std::vector<std::filesystem::path> module_folders() {
+  return program_folders(running_program(), kModuleFolder);
 }
 
 }  // namespace hv::shell::gtk

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -21,5 +22,9 @@ std::filesystem::path website_cache_dir(std::string_view identifier);
 // The folder of the program's web process extension, found from where the
 // program is: in its build tree or where its package installs it.
 std::optional<std::filesystem::path> web_extensions_dir();
+
+// The folders, in the order looked in, of the modules the program loads when
+// it first needs them (shell/program_folders.h), from where the program is.
+std::vector<std::filesystem::path> module_folders();
 
 }  // namespace hv::shell::gtk

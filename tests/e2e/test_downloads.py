@@ -5,8 +5,11 @@ progress and cancel, a small disk, and quitting. Each action gives exactly
 one file in Downloads, or a failure and none."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
+from pathlib import Path
 
 import harness
 
@@ -237,6 +240,30 @@ class DownloadsTest(harness.E2ETestCase):
                 self.assertEqual((self.home.downloads / name).read_bytes(), b"named by the page\n")
         self.assertIn("path.txt", names)
         self.assertTrue(any(name.startswith("nnn") and name.endswith(".txt") for name in names), names)
+
+    def test_a_copy_without_its_http_module_fails_downloads_saying_so_and_runs_on(self):
+        if Path("/usr/lib/harbovane/modules").is_dir():
+            self.skipTest("the package is installed on this machine: its module serves every copy")
+        built = Path(harness.program_path())
+        work = Path(tempfile.mkdtemp(prefix="harbovane-without-module-"))
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        copy = work / "bin" / built.name
+        copy.parent.mkdir()
+        shutil.copy2(built, copy)
+        (copy.parent / "web-extensions").symlink_to(built.parent / "web-extensions")
+        self.site.route("/", lambda handler: (302, {"Location": "/index.html?invoke"}, b""))
+        program = harness.Program(self.display, str(copy), self.program_env(ENGLISH), self.home.path)
+        self._programs.append(program)
+        program.wait_window()
+        reply = self.site.wait_report("reply")
+        self.assertIsNotNone(reply, "the download succeeded")
+        self.assertIn("http-client.so", reply)
+        self.assertIn(str(copy.parent / "modules"), reply)
+        self.assertEqual((self.site.wait_report("toast-1"), self.site.wait_report("toast-2")), (STARTED, FAILED))
+        self.assertEqual(self.downloads(), [])
+        self.assertEqual(self.site.wait_report("loaded"), "object")
+        self.assertEqual(program.stop(), 0)
+        self.assertEqual(program.stderr().count("http-client.so is in none of the folders"), 1, program.stderr())
 
 
 if __name__ == "__main__":

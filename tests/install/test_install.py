@@ -84,6 +84,11 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(desktop["Exec"], f"{self.package} %u")
         self.assertTrue(desktop["Keywords"].endswith("web;site;"), desktop["Keywords"])
         self.assertTrue(os.access(self.prefix / "bin" / self.package, os.X_OK))
+        # The HTTP module in a folder of its own beside the web process
+        # extension's, whose every file WebKit loads into every page.
+        [module] = list(self.prefix.glob(f"lib/**/{self.package}/modules/http-client.so"))
+        self.assertEqual([path.name for path in (module.parent.parent / "web-extensions").iterdir()],
+                         ["asking-frames.so"])
         self.assertIn(f"<launchable type=\"desktop-id\">{app_id}.desktop</launchable>", metainfo.read_text())
         for size in ICON_SIZES:
             icon = share / "icons" / "hicolor" / f"{size}x{size}" / "apps" / f"{app_id}.png"
@@ -166,12 +171,15 @@ class PackageTest(harness.E2ETestCase):
         self.assertEqual(tags, [], report.stdout)
         depends = run("dpkg-deb", "--field", packages[0], "Depends")
         self.assertIn("libwebkit2gtk-4.1-0", depends)
+        # What the HTTP module loads.
+        self.assertIn("libcurl4", depends)
         # What WebKit's sandbox of the pages runs.
         self.assertIn("bubblewrap", depends)
         self.assertIn("xdg-dbus-proxy", depends)
 
         root = self.work / "root"
         run("dpkg", "-x", packages[0], root)
+        self.assertEqual(len(list(root.glob(f"usr/lib/**/{self.package}/modules/http-client.so"))), 1)
         program_path = root / "usr" / "bin" / self.package
         _, title = self.serve_start_address()
         program = harness.Program(self.display, str(program_path), self.program_env(), self.home.path)

@@ -518,6 +518,8 @@ ASKING = b"""<!doctype html><title>Asking</title><script src="/harness/report.js
   report('ready', location.pathname);
   document.getElementById('open').onclick = () => report('window', String(Boolean(window.open('/inbox?popup'))));
   document.getElementById('notify').onclick = () => Notification.requestPermission();
+  window.lumoBridge.invoke('download_file', { params: { url: `${location.origin}/saved.txt`, filename: 'saved.txt' } })
+    .then((reply) => report('saved', reply), (error) => report('saved', `error: ${error}`));
 </script>"""
 
 
@@ -530,7 +532,8 @@ WITHOUT_EXTENSION = ("This copy of the app is without the helper file it needs b
 class MadeAppAsksTest(harness.E2ETestCase):
     """An app made each way a user makes one (from the build folder, from the installed package, as a Debian
     package) finds the program's web process extension, so that a click opens the window the page asks for and
-    puts its question; a copy of its program file alone opens the site and says in its window what it cannot do."""
+    puts its question, and its HTTP module, so that the bridge downloads; a copy of its program file alone opens
+    the site and says in its window what it cannot do, and fails a download naming the module it lacks."""
 
     def setUp(self):
         super().setUp()
@@ -538,6 +541,7 @@ class MadeAppAsksTest(harness.E2ETestCase):
         self.addCleanup(self.widgets.close)
         self.site.route("/", lambda handler: (200, {"Content-Type": "text/html"}, ASKING))
         self.site.route("/inbox", lambda handler: (200, {"Content-Type": "text/html"}, INBOX))
+        self.site.route("/saved.txt", lambda handler: (200, {"Content-Type": "text/plain"}, b"saved by the app"))
         (self.home.path / "tmp").mkdir()
         self.work = Path(tempfile.mkdtemp(prefix="harbovane-new-app-asks-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
@@ -588,6 +592,8 @@ class MadeAppAsksTest(harness.E2ETestCase):
                 self.site.clear()
                 program, window = self.run_app(make())
                 self.assertNotIn("extension", program.stderr())
+                # It downloads with the copy of the HTTP module it was given.
+                self.assertEqual(self.site.wait_report("saved"), None)
                 height = self.x.geometry(window)[3]
                 self.x.click(window, 100, height // 4)
                 self.widgets.wait(program, "label", f"localhost:{harness.SITE_PORT} wants to send you notifications")
@@ -607,6 +613,7 @@ class MadeAppAsksTest(harness.E2ETestCase):
         program, window = self.run_app(copy)
         self.assertIn("web process extension", program.stderr())
         self.widgets.wait(program, "label", WITHOUT_EXTENSION)
+        self.assertIn("http-client.so is in none of the folders", self.site.wait_report("saved"))
         self.x.click(window, 100, self.x.geometry(window)[3] * 7 // 8)
         self.assertEqual(self.site.wait_report("window"), "false")
 

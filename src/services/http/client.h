@@ -1,9 +1,10 @@
 #pragma once
 
 // The HTTP client's interface: what a request is and how its body, progress
-// and outcome come back. The program's client is CurlClient
-// (services/http/curl_client.h); tests hand the application others that fail
-// on purpose.
+// and outcome come back. The program's client is ModuleClient
+// (services/http/module_client.h), which loads the libcurl engine, CurlClient
+// (services/http/curl_client.h), at the first request; tests hand the
+// application others that fail on purpose.
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,14 @@ class Client {
   void get(const std::string& url, BodySink sink, Completion done) {
     get(Request{.url = url}, std::move(sink), std::move(done));
   }
+};
+
+// A client that the program stops as it quits.
+class StoppableClient : public Client {
+ public:
+  // Ends the transfers still running (each completes with a failure); a
+  // later get completes at once with a failure.
+  virtual void stop() = 0;
 };
 
 }  // namespace hv::http

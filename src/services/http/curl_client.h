@@ -17,7 +17,7 @@
 
 namespace hv::http {
 
-class CurlClient final : public Client {
+class CurlClient final : public StoppableClient {
  public:
   // Starts the network thread.
   CurlClient();
@@ -34,7 +34,7 @@ class CurlClient final : public Client {
 
   // Ends the transfers still running (each completes with a failure), then
   // the network thread. A later get completes at once with a failure.
-  void stop();
+  void stop() override;
 
  private:
   // libcurl's handles and the network thread, kept out of this header so

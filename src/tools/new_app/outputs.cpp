@@ -9,7 +9,7 @@
 #include "base/embedded.h"
 #include "base/fd.h"
 #include "shell/bridge_access.h"
-#include "shell/web_extension_folders.h"
+#include "shell/program_folders.h"
 #include "tools/icon_theme.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::new_app_files)
@@ -73,11 +73,11 @@ Result<std::vector<std::pair<std::filesystem::path, std::filesystem::path>>> wri
   return files;
 }
 
-// The program's web process extensions, from the first folder the program
-// finds them in; none when it has none.
-std::vector<std::filesystem::path> web_extensions(const ProgramFile& source) {
+// The files of the program's folder of `kind` (shell/program_folders.h),
+// from the first such folder the program finds them in; none when it has none.
+std::vector<std::filesystem::path> own_files(const ProgramFile& source, std::string_view kind) {
   std::vector<std::filesystem::path> files;
-  for (const auto& dir : shell::web_extension_folders(source.path())) {
+  for (const auto& dir : shell::program_folders(source.path(), kind)) {
     std::error_code failed;
     for (const auto& file : std::filesystem::directory_iterator(dir, failed)) {
       if (file.is_regular_file() && file.path().extension() == ".so") files.push_back(file.path());
@@ -87,17 +87,18 @@ std::vector<std::filesystem::path> web_extensions(const ProgramFile& source) {
   return files;
 }
 
-// Copies the web process extensions into `dir`, which the app's program
-// looks into.
-Result<void> copy_web_extensions(const ProgramFile& source, const std::filesystem::path& dir,
-                                 Staging& staging) {
-  const auto files = web_extensions(source);
-  if (files.empty()) return {};
-  if (auto made = staging.make_folder(dir); !made) return made;
-  for (const auto& file : files) {
-    std::error_code failed;
-    std::filesystem::copy_file(file, dir / file.filename(), failed);
-    if (failed) return Error{"cannot copy " + file.string() + ": " + failed.message()};
+// Copies the program's web process extension and its modules into folders
+// of their kinds in `dir`, where the app's program looks for them.
+Result<void> copy_own_files(const ProgramFile& source, const std::filesystem::path& dir, Staging& staging) {
+  for (const auto kind : {shell::kWebExtensionFolder, shell::kModuleFolder}) {
+    const auto files = own_files(source, kind);
+    if (files.empty()) continue;
+    if (auto made = staging.make_folder(dir / kind); !made) return made;
+    for (const auto& file : files) {
+      std::error_code failed;
+      std::filesystem::copy_file(file, dir / kind / file.filename(), failed);
+      if (failed) return Error{"cannot copy " + file.string() + ": " + failed.message()};
+    }
   }
   return {};
 }
@@ -148,8 +149,7 @@ Result<std::filesystem::path> install_for_user(const NewApp& app, const ProgramF
   }
   if (auto written = source.write_copy(app.section, staged_folder / app.package); !written)
     return written.error();
-  if (auto copied = copy_web_extensions(source, staged_folder / "web-extensions", *staging); !copied)
-    return copied.error();
+  if (auto copied = copy_own_files(source, staged_folder, *staging); !copied) return copied.error();
   const auto program = program_folder / app.package;
   auto files = write_desktop_files(app, program.string(), staging->dir() / "share", folders.data, *staging);
   if (!files) return files.error();
@@ -178,9 +178,7 @@ Result<std::filesystem::path> write_debian_package(const NewApp& app, const Prog
     if (auto made = staging->make_folder(folder); !made) return made.error();
   }
   if (auto written = source.write_copy(app.section, bin / app.package); !written) return written.error();
-  if (auto copied =
-          copy_web_extensions(source, root / "usr" / "lib" / app.package / "web-extensions", *staging);
-      !copied)
+  if (auto copied = copy_own_files(source, root / "usr" / "lib" / app.package, *staging); !copied)
     return copied.error();
   auto files = write_desktop_files(app, app.package, root / "usr" / "share", "/usr/share", *staging);
   if (!files) return files.error();
