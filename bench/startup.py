@@ -48,12 +48,12 @@ def group_pss_kib(group):
 
 # What every document is handed: the page scripts of the main world (as the
 # build spliced them), and the window's own scripts of its isolated world that
-# run in every frame, the first of them with the two scripts that come
+# run in every frame, the first of them with the script that comes
 # before them all (src/shell_gtk/world_script.cpp). The bridge's scripts go only to the
 # site's documents, and the sites' style adjustments only to theirs.
 MAIN_WORLD_SCRIPTS = ["dialog.js", "event.js", "style.js", "protocol_handler.js"]
 WORLD_SCRIPTS = ["history_keys.js", "page_zoom.js", "file_drop.js"]
-WORLD_WRAPPERS = ["told_window.js", "window_handlers.js"]
+WORLD_WRAPPERS = ["window_handlers.js"]
 
 
 def script_size(build, name):

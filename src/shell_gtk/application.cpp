@@ -210,7 +210,7 @@ WindowDescription Application::describe_window(WindowSettings settings,
                 if (parts_.window_event_handler) parts_.window_event_handler(event);
               },
           .open_requested = [this](WebWindow& opener, bool blank) { return open_window(opener, blank); },
-          .find = [this](WindowId id) { return window_by_id(id); }},
+          .find_page = [this](std::uint64_t page) { return window_showing(page); }},
       .command =
           [this](CommandCall call) {
             if (call.name == kSetAppBadgeCommand) return launcher_.set_badge(std::move(call));
@@ -261,8 +261,10 @@ std::shared_ptr<WebWindow> Application::live_window(const std::function<bool(con
   return nullptr;
 }
 
-std::shared_ptr<WebWindow> Application::window_by_id(WindowId id) {
-  return live_window([id](const WebWindow& window) { return window.id() == id; });
+std::shared_ptr<WebWindow> Application::window_showing(std::uint64_t page) {
+  return live_window([page](const WebWindow& window) {
+    return window.web_view() && webkit_web_view_get_page_id(window.web_view()) == page;
+  });
 }
 
 std::shared_ptr<Window> Application::window_of(WebKitWebView* view) {

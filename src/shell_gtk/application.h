@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,7 +64,8 @@ class Application : public App {
   WebKitWebView* open_window(WebWindow& opener, bool blank);
   // The first of the live windows, those pages opened included, that `is` holds for.
   std::shared_ptr<WebWindow> live_window(const std::function<bool(const WebWindow&)>& is);
-  std::shared_ptr<WebWindow> window_by_id(WindowId id);
+  // The live window whose view shows the page (webkit_web_view_get_page_id), or null.
+  std::shared_ptr<WebWindow> window_showing(std::uint64_t page);
   // The window that answers for the page in `view`, or null.
   std::shared_ptr<Window> window_of(WebKitWebView* view);
   GtkWindow* first_window();

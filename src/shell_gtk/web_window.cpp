@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -98,9 +99,8 @@ WebWindow::WebWindow(WebKitWebContext* context, WindowDescription description)
   g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(button_press_cb), this);
   g_signal_connect(view_.get(), "button-release-event", G_CALLBACK(button_release_cb), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(create_cb), this);
-  // Each document hears which window it is in, for the window's scripts and the bridge.
-  WorldScript::add_window(id_, content_manager_.get());
-  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(document_committed_cb), this);
+  // The window's scripts of the pages it shows, wherever WebKit posts their messages.
+  WorldScript::add_window(view_.get(), content_manager_.get());
 
   if (description.command)
     install_page_bridge(std::move(description.command), std::move(description.bridge_rules));
@@ -154,28 +154,28 @@ void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
   auto gone_caller = Error{"the window of the calling document is gone"};
   BridgeHandlers handlers{
       .command =
-          [this, command = std::move(command)](std::optional<WindowId> from, CommandCall call) {
+          [this, command = std::move(command)](std::optional<std::uint64_t> from, CommandCall call) {
             call.window = caller(from);
             if (!call.window) return call.reply("the window of the calling document is gone");
             command(std::move(call));
           },
       .start_dragging =
-          [this, gone_caller](std::optional<WindowId> from) {
+          [this, gone_caller](std::optional<std::uint64_t> from) {
             auto window = caller(from);
             return window ? window->start_dragging() : gone_caller;
           },
-      .is_fullscreen = [this, gone_caller](std::optional<WindowId> from) -> Result<bool> {
+      .is_fullscreen = [this, gone_caller](std::optional<std::uint64_t> from) -> Result<bool> {
         auto window = caller(from);
         if (!window) return gone_caller;
         return window->is_fullscreen();
       },
       .set_fullscreen =
-          [this, gone_caller](std::optional<WindowId> from, bool on) {
+          [this, gone_caller](std::optional<std::uint64_t> from, bool on) {
             auto window = caller(from);
             return window ? window->set_fullscreen(on) : gone_caller;
           },
       .user_action =
-          [this](std::optional<WindowId> from, const std::string& origin) {
+          [this](std::optional<std::uint64_t> from, const std::string& origin) {
             auto window = caller(from);
             return window && window->account_->actions().spend(origin);
           },
@@ -184,18 +184,9 @@ void WebWindow::install_page_bridge(std::function<void(CommandCall)> command,
                                          std::move(handlers));
 }
 
-std::shared_ptr<WebWindow> WebWindow::caller(std::optional<WindowId> from) {
-  if (!from || *from == id_) return shared_from_this();
-  return handlers_.find ? handlers_.find(*from) : nullptr;
-}
-
-void WebWindow::document_committed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  guard_callback("telling a document its window", [&] {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto* window = static_cast<WebWindow*>(self);
-    WorldScript::tell_window(view, window->id_);
-    if (window->bridge_) PageBridge::tell_window(view, window->id_);
-  });
+std::shared_ptr<WebWindow> WebWindow::caller(std::optional<std::uint64_t> from) {
+  if (!from || *from == webkit_web_view_get_page_id(view_.get())) return shared_from_this();
+  return handlers_.find_page ? handlers_.find_page(*from) : nullptr;
 }
 
 void WebWindow::install_permissions(WindowPermissions permissions) {
@@ -397,7 +388,7 @@ void WebWindow::close_when_page_leaves() {
 
 void WebWindow::release() {
   gone_ = true;
-  WorldScript::remove_window(id_);
+  WorldScript::remove_window(view_.get());
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   bridge_.reset();

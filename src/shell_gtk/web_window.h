@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,9 +66,9 @@ struct WindowHandlers {
   // The page asked for a new window, on the user's action; `blank` when it gave
   // no address. Returns the new window's view, or null to refuse.
   std::function<WebKitWebView*(WebWindow& opener, bool blank)> open_requested{};
-  // The live window with this identity, or null: the one whose document
-  // called the bridge.
-  std::function<std::shared_ptr<WebWindow>(WindowId)> find{};
+  // The live window whose view shows the page (webkit_web_view_get_page_id),
+  // or null: the one whose document called the bridge.
+  std::function<std::shared_ptr<WebWindow>(std::uint64_t page)> find_page{};
 };
 
 // A window that a page of another window opened (window.open, a link to a
@@ -205,13 +206,12 @@ class WebWindow : public Window, public std::enable_shared_from_this<WebWindow> 
   static GtkWidget* create_cb(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void ready_to_show_cb(WebKitWebView* view, gpointer self);
   static void first_commit_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static void document_committed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   // Carries out a native menu role that acts on the page or the window.
   void perform(NativeRole role);
-  // The window of a bridge call's document: `from`, or this one when the
-  // document could not tell; null when that window is gone.
-  std::shared_ptr<WebWindow> caller(std::optional<WindowId> from);
+  // The window of a bridge call's document: the one showing the page `from`,
+  // or this one when the document was told none; null when no window shows it.
+  std::shared_ptr<WebWindow> caller(std::optional<std::uint64_t> from);
   // Moves the window with the pointer, from the button press the web view
   // received; refused unless that button is still held.
   Result<void> start_dragging();

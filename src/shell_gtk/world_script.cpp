@@ -1,5 +1,7 @@
 #include "shell_gtk/world_script.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -7,19 +9,18 @@
 
 #include "base/callback_guard.h"
 #include "base/embedded.h"
+#include "shell_gtk/web/extension/told_page.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
 namespace hv::shell::gtk {
 namespace {
 
-constexpr const char* kWindowWorld = "harbovane-window";
-
 std::string script(const char* name) { return std::string(*shell_scripts::embedded_file(name)); }
 
 // Main thread only.
 struct Registry {
-  std::map<std::uint64_t, WebKitUserContentManager*> windows;
+  std::map<WebKitWebView*, WebKitUserContentManager*> windows;
   std::map<std::pair<WebKitUserContentManager*, std::string>, WorldScript*> scripts;
 };
 
@@ -28,16 +29,15 @@ Registry& registry() {
   return registry;
 }
 
-// The number of the window a message says it is from; 0 when its document
-// could not tell.
-std::uint64_t window_of(JSCValue* message) {
-  GObjectPtr<JSCValue> window(jsc_value_object_get_property(message, "window"));
-  if (!window || !jsc_value_is_number(window.get())) return 0;
-  const double number = jsc_value_to_double(window.get());
-  return number >= 1 && number < 9007199254740992.0 ? static_cast<std::uint64_t>(number) : 0;
-}
-
 }  // namespace
+
+std::optional<std::uint64_t> told_page(JSCValue* message) {
+  GObjectPtr<JSCValue> page(jsc_value_object_get_property(message, "page"));
+  if (!page || !jsc_value_is_number(page.get())) return std::nullopt;
+  const double number = jsc_value_to_double(page.get());
+  if (!(number >= 1 && number <= 9007199254740991.0) || number != std::floor(number)) return std::nullopt;
+  return static_cast<std::uint64_t>(number);
+}
 
 WorldScript::WorldScript(WebKitUserContentManager* manager, const char* handler, const char* file,
                          const char* what, std::function<void(JSCValue*)> receive)
@@ -59,12 +59,12 @@ WorldScript::WorldScript(WebKitUserContentManager* manager, const char* handler,
 
 void WorldScript::inject(const char* file) {
   // The script sees window_handlers.js's handlers as its `webkit`; the first
-  // of the manager's scripts brings them, and the window they are told.
+  // of the manager's scripts brings them.
   auto& scripts = registry().scripts;
   const auto first = scripts.lower_bound({manager_, std::string()});
   const bool brings = first == scripts.end() || first->first.first != manager_;
-  const std::string source = (brings ? script("told_window.js") + script("window_handlers.js") : "") +
-                             "((webkit) => {\n" + script(file) + "\n})(globalThis.harbovaneWindowScripts);\n";
+  const std::string source = (brings ? script("window_handlers.js") : "") + "((webkit) => {\n" +
+                             script(file) + "\n})(globalThis.harbovaneWindowScripts);\n";
   WebKitUserScript* user_script = webkit_user_script_new_for_world(
       source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       kWindowWorld, nullptr, nullptr);
@@ -79,26 +79,22 @@ WorldScript::~WorldScript() {
   webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, handler_, kWindowWorld);
 }
 
-void WorldScript::add_window(WindowId id, WebKitUserContentManager* manager) {
-  registry().windows[static_cast<std::uint64_t>(id)] = manager;
+void WorldScript::add_window(WebKitWebView* view, WebKitUserContentManager* manager) {
+  registry().windows[view] = manager;
 }
 
-void WorldScript::remove_window(WindowId id) { registry().windows.erase(static_cast<std::uint64_t>(id)); }
-
-void WorldScript::tell_window(WebKitWebView* view, WindowId id) {
-  const auto told = "harbovaneWindowId = " + std::to_string(static_cast<std::uint64_t>(id)) + ";";
-  webkit_web_view_evaluate_javascript(view, told.c_str(), static_cast<gssize>(told.size()), kWindowWorld,
-                                      nullptr, nullptr, nullptr, nullptr);
-}
+void WorldScript::remove_window(WebKitWebView* view) { registry().windows.erase(view); }
 
 std::pair<WorldScript*, GObjectPtr<JSCValue>> WorldScript::addressee(JSCValue* message) {
   if (!jsc_value_is_object(message)) return {};
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(message, "value"));
-  const auto from = window_of(message);
-  // A document that could not tell its window is this one's.
-  if (from == 0) return {this, std::move(value)};
+  const auto page = told_page(message);
+  // Untold, only this window's own documents post here.
+  if (!page) return {this, std::move(value)};
   const auto& known = registry();
-  const auto window = known.windows.find(from);
+  // WebKit may give a view another page as its process changes: asked now.
+  const auto window = std::ranges::find_if(
+      known.windows, [&](const auto& shown) { return webkit_web_view_get_page_id(shown.first) == *page; });
   if (window == known.windows.end()) return {};
   const auto own = known.scripts.find({window->second, handler_});
   if (own == known.scripts.end()) return {};

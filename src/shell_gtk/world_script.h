@@ -9,15 +9,17 @@
 //
 // A window a page opened runs the scripts of its opener's content manager,
 // and its documents' messages reach its opener's handlers: each message
-// says the window its document is in, as that window told it
-// (tell_window), and goes on to that window's own WorldScript of the handler.
+// says the page its document is in, as the web process extension told it
+// (web/extension/told_page.h), and goes on to the WorldScript of the handler
+// of the window that shows that page.
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
-#include "shell/window.h"
 #include "shell_gtk/gobject_ptr.h"
 
 namespace hv::shell::gtk {
@@ -40,20 +42,17 @@ class WorldScript {
   WorldScript& operator=(const WorldScript&) = delete;
 
   // While a window lives (main thread): the WorldScripts of `manager`, its
-  // own, receive the messages of its documents.
-  static void add_window(WindowId id, WebKitUserContentManager* manager);
-  static void remove_window(WindowId id);
-  // Tells the document `view` shows that it is in the window `id`; call it
-  // as each of the view's documents is committed.
-  static void tell_window(WebKitWebView* view, WindowId id);
+  // own, receive the messages of the documents `view` shows.
+  static void add_window(WebKitWebView* view, WebKitUserContentManager* manager);
+  static void remove_window(WebKitWebView* view);
 
  private:
   static void message_cb(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer self);
   static gboolean message_with_reply_cb(WebKitUserContentManager* manager, JSCValue* message,
                                         WebKitScriptMessageReply* reply, gpointer self);
   void inject(const char* file);
-  // The WorldScript of this one's handler in the window `message` says it is
-  // from, with what was posted; none when that window is gone.
+  // The WorldScript of this one's handler in the window of the page `message`
+  // says it is from, with what was posted; none when no window shows it.
   std::pair<WorldScript*, GObjectPtr<JSCValue>> addressee(JSCValue* message);
 
   WebKitUserContentManager* manager_;
@@ -63,5 +62,11 @@ class WorldScript {
   std::function<void(JSCValue*, WebKitScriptMessageReply*)> answer_;
   gulong handler_id_ = 0;
 };
+
+// The page a message of the window's scripts or of the bridge says its
+// document is in: a whole number from 1 up to the largest a script's number
+// holds exactly; none when it tells none (the program runs without its web
+// process extension, and no page opens a window) or anything else.
+std::optional<std::uint64_t> told_page(JSCValue* message);
 
 }  // namespace hv::shell::gtk

@@ -147,19 +147,23 @@ class PopUpsTest(PopUpsCase):
         self.assertEqual(len(self.outside()), 2)
         self.assertFalse([path for method, path, headers in self.site.requests if "auto" in path])
 
-    def test_a_window_the_site_opened_answers_for_itself(self):
-        # A compose window of the site; then the main window goes to another host.
+    def start_compose(self):
+        """The program, its main window, a compose window the site opened and its buttons; the main window
+        has since gone to another host, so that it has a page to go back to."""
         program, main, loaded = self.start()
         self.x.click(main, *loaded["buttons"]["compose"])
         compose = self.wait_other_window(program, main)
         buttons = self.site.wait_report("compose")["buttons"]
         self.x.click(compose, *buttons["away"])
         self.assertEqual(self.site.wait_report("page?away")["host"], f"127.0.0.1:{harness.SECOND_PORT}")
+        return program, main, compose, buttons
+
+    def test_a_window_the_site_opened_answers_for_itself(self):
+        program, main, compose, buttons = self.start_compose()
 
         # Its download goes with its own page's cookies, and it shows the notices itself.
         self.x.click(compose, *buttons["attachment"])
         self.assertEqual(self.site.wait_report("compose-reply"), None)
-        import time; time.sleep(3); print(program.stderr())
         self.assertEqual((self.site.wait_report("compose-toast-1"), self.site.wait_report("compose-toast-2")),
                          (STARTED, SAVED))
         self.assertEqual((self.home.downloads / "private.txt").read_bytes(), PRIVATE_BYTES)
@@ -180,6 +184,30 @@ class PopUpsTest(PopUpsCase):
         self.assertEqual(self.transient_for(compose), main)
         self.assertEqual(program.stop(), 0)
         self.assertEqual(sorted(path.name for path in self.home.downloads.iterdir()), ["private.txt"])
+
+    def test_a_frame_of_another_origin_in_a_window_the_site_opened_acts_in_that_window(self):
+        # The compose window goes to a page with a frame of another origin.
+        program, main, compose, buttons = self.start_compose()
+        self.x.click(compose, *buttons["framed"])
+        self.assertEqual(self.site.wait_report("inner"),
+                         {"origin": f"http://localhost:{harness.SECOND_PORT}", "framed": True, "bridge": "object"})
+        harness.wait_until(lambda: self.x.name(compose) == "Framed", message="the compose window's framed page")
+
+        # The frame's bridge calls are the compose window's: it goes full screen and back, the main window never.
+        fullscreen = "_NET_WM_STATE_FULLSCREEN"
+        self.x.click(compose, 200, 150)
+        self.assertIs(self.site.wait_report("inner-fullscreen-1"), True)
+        harness.wait_until(lambda: fullscreen in self.x.net_wm_state(compose), message="the compose window full screen")
+        self.assertNotIn(fullscreen, self.x.net_wm_state(main))
+        self.x.click(compose, 200, 150)
+        self.assertIs(self.site.wait_report("inner-fullscreen-2"), False)
+        harness.wait_until(lambda: fullscreen not in self.x.net_wm_state(compose), message="full screen to end")
+
+        # Alt+Left in the frame goes back in the compose window, not in the main window.
+        self.x.key(compose, "alt+Left")
+        harness.wait_until(lambda: self.x.name(compose) == "Compose", message="the compose window back")
+        self.assertIn(f"127.0.0.1:{harness.SECOND_PORT}", self.x.name(main))
+        self.assertEqual(program.stop(), 0)
 
     def test_links_go_where_their_targets_say(self):
         self.site.route("/", lambda handler: (302, {"Location": "/links.html"}, b""))

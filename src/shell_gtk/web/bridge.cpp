@@ -1,6 +1,5 @@
 #include "shell_gtk/web/bridge.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,16 +13,17 @@
 #include "shell_gtk/desktop/open_outside.h"
 #include "shell_gtk/gobject_ptr.h"
 #include "shell_gtk/main_thread.h"
+#include "shell_gtk/web/extension/told_page.h"
+#include "shell_gtk/world_script.h"
 
 HV_DECLARE_EMBEDDED_FILES(hv::shell_scripts)
 
 namespace hv::shell::gtk {
 namespace {
 
+// The relay and the native handler live in their own script world
+// (kBridgeWorld), out of reach of page code.
 constexpr const char* kHandlerName = "lumoBridge";
-// The relay and the native handler live in their own script world, out of
-// reach of page code.
-constexpr const char* kWorldName = "harbovane-bridge";
 
 std::string script(std::string_view name) { return std::string(*hv::shell_scripts::embedded_file(name)); }
 
@@ -74,17 +74,6 @@ std::string string_property(JSCValue* object, const char* name) {
   return text;
 }
 
-// The window the relay says the document is in; none when it cannot know.
-std::optional<WindowId> window_property(JSCValue* object) {
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, "window"));
-  if (!value || !jsc_value_is_number(value.get())) return std::nullopt;
-  const double number = jsc_value_to_double(value.get());
-  if (!(number >= 1 && number <= 9007199254740991.0) ||
-      number != static_cast<double>(static_cast<std::uint64_t>(number)))
-    return std::nullopt;
-  return WindowId{static_cast<std::uint64_t>(number)};
-}
-
 bool boolean_property(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   return value && jsc_value_to_boolean(value.get());
@@ -101,16 +90,17 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, std::string label,
   for (const auto& pattern : patterns) allow_list.push_back(pattern.c_str());
   allow_list.push_back(nullptr);
 
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandlerName, kWorldName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandlerName,
+                                                                         kBridgeWorld);
   handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::lumoBridge",
                                  G_CALLBACK(on_message), this);
 
-  const auto relay = script("told_window.js") + script("bridge_relay.js");
+  const auto relay = script("bridge_relay.js");
   const auto shim = script("bridge_shim.js");
   const auto badge = script("app_badge.js");
   WebKitUserScript* scripts[] = {
       webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorldName,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
                                        allow_list.data(), nullptr),
       webkit_user_script_new(shim.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr),
@@ -127,13 +117,8 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, std::string label,
 PageBridge::~PageBridge() {
   if (handler_id_ == 0) return;
   g_signal_handler_disconnect(manager_, handler_id_);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, kHandlerName, kWorldName);
-}
-
-void PageBridge::tell_window(WebKitWebView* view, WindowId id) {
-  const auto told = "harbovaneWindowId = " + std::to_string(static_cast<std::uint64_t>(id)) + ";";
-  webkit_web_view_evaluate_javascript(view, told.c_str(), static_cast<gssize>(told.size()), kWorldName,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, kHandlerName,
+                                                                         kBridgeWorld);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -160,7 +145,7 @@ void PageBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_repl
     return;
   }
 
-  const auto from = window_property(message);
+  const auto from = told_page(message);
   const auto operation = string_property(message, "operation");
   if (operation == "invoke") {
     handlers_.command(from, CommandCall{

@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,18 +18,21 @@
 
 namespace hv::shell::gtk {
 
-// What the bridge's operations do in the window the calling document is in:
-// the one its top document was told (tell_window), or none when it cannot
-// know, which is then the bridge's own window. Called on the main thread.
+// What the bridge's operations do in the window of the page the calling
+// document is in (`from`, webkit_web_view_get_page_id's number, as the web
+// process extension told the document), or in the bridge's own window when
+// it was told none (told_page). A window a page opened runs the scripts of
+// its opener's content manager and posts to its handler, so the handler
+// itself cannot tell the windows apart. Called on the main thread.
 struct BridgeHandlers {
-  std::function<void(std::optional<WindowId> from, CommandCall)> command;
-  std::function<Result<void>(std::optional<WindowId> from)> start_dragging;
-  std::function<Result<bool>(std::optional<WindowId> from)> is_fullscreen;
-  std::function<Result<void>(std::optional<WindowId> from, bool)> set_fullscreen;
+  std::function<void(std::optional<std::uint64_t> from, CommandCall)> command;
+  std::function<Result<void>(std::optional<std::uint64_t> from)> start_dragging;
+  std::function<Result<bool>(std::optional<std::uint64_t> from)> is_fullscreen;
+  std::function<Result<void>(std::optional<std::uint64_t> from, bool)> set_fullscreen;
   // Spends the user's unspent action in a document of the origin, in the
   // calling document's window; whether it had one. An address goes to the
   // desktop only on the user's action.
-  std::function<bool(std::optional<WindowId> from, const std::string& origin)> user_action;
+  std::function<bool(std::optional<std::uint64_t> from, const std::string& origin)> user_action;
 };
 
 class PageBridge {
@@ -39,12 +43,6 @@ class PageBridge {
   PageBridge(WebKitUserContentManager* manager, std::string label, std::vector<RemoteAccessRule> rules,
              BridgeHandlers handlers);
   ~PageBridge();
-
-  // Tells the document that `view` shows that it is in the window `id`; call
-  // it as each of the view's documents is committed. A window a page opened
-  // runs the scripts of its opener's content manager and posts to its
-  // handler, so the handler itself cannot tell the windows apart.
-  static void tell_window(WebKitWebView* view, WindowId id);
 
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;

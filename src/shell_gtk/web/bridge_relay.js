@@ -7,9 +7,10 @@
   const origin = self.origin;
   if (origin !== location.origin) return;
   const handler = webkit.messageHandlers.lumoBridge;
-  // The window the document is in (told_window.js, which runs before this):
-  // requests wait for it.
-  const told = globalThis.harbovaneWindowTold;
+  // The page the document is in, as the web process extension told it before
+  // this ran: the window showing that page answers, also when this window
+  // was opened by a page and posts to its opener's handler.
+  const page = globalThis.harbovanePage;
   // At most this many of the document's requests, and this much of their
   // text, wait for the program at once; the others wait here, in the page's
   // own process, so that no page can pile its calls up in the program's.
@@ -37,7 +38,7 @@
         answer(reply);
         sendWaiting();
       };
-      told.then((windowId) => handler.postMessage({ ...message, window: windowId })).then(
+      new Promise((resolve) => resolve(handler.postMessage({ ...message, page }))).then(
         (value) => settle({ ok: true, value }),
         (error) => settle({ ok: false, error: error && error.message !== undefined ? error.message : String(error) }));
     }

@@ -5,13 +5,16 @@
 // (notifications, the clipboard), as they start and end. Each is named by the
 // origin the document has in a script world of this extension's own, which
 // page code cannot reach. It also tells the web context when a document first
-// focuses a field the user types into (spell checking comes on then).
+// focuses a field the user types into (spell checking comes on then), and
+// every document of every frame the page it is in, in the worlds of the
+// window's scripts and of the bridge (told_page.h).
 
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
 
 #include "shell_gtk/web/extension/asking_frames_script.h"
+#include "told_page.h"
 
 namespace {
 
@@ -96,9 +99,27 @@ void window_object_cleared_cb(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   install(context, kAskingFramesScript, "harbovane://asking-frames.js", announce);
 }
 
+// WebKit clears a world's window object for each new document of a frame,
+// before the world's user scripts run in it.
+void tell_page_cb(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (!context) return;
+  g_autoptr(JSCValue) global = jsc_context_get_global_object(context);
+  g_autoptr(JSCValue) told = jsc_value_new_number(context, static_cast<double>(webkit_web_page_get_id(page)));
+  // Neither writable nor configurable: not even the world's own scripts change it.
+  jsc_value_object_define_property_data(global, hv::shell::gtk::kToldPage, JSC_VALUE_PROPERTY_ENUMERABLE,
+                                        told);
+  jsc_context_clear_exception(context);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(window_object_cleared_cb), extension);
+  // The worlds live as long as the process: WebKit finds them by name.
+  for (const char* name : {hv::shell::gtk::kWindowWorld, hv::shell::gtk::kBridgeWorld}) {
+    g_signal_connect(webkit_script_world_new_with_name(name), "window-object-cleared",
+                     G_CALLBACK(tell_page_cb), nullptr);
+  }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,49 +74,54 @@ const std::vector<RemoteAccessRule> kRules = {
     {.scheme = "http", .domain = "localhost", .windows = {"lumo"}, .enable_page_bridge = true},
 };
 
+// A context whose web processes load the program's web process extension
+// from the build, as the program's do, or none.
+GObjectPtr<WebKitWebContext> new_context(bool extension) {
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
+  if (extension) webkit_web_context_set_web_extensions_directory(context.get(), HARBOVANE_WEB_EXTENSIONS_DIR);
+  return context;
+}
+
 class BridgeTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { gtk_init(nullptr, nullptr); }
 
-  BridgeTest()
-      : manager_(webkit_user_content_manager_new()),
-        bridge_(manager_.get(), "lumo", kRules,
-                BridgeHandlers{
-                    .command =
-                        [this](std::optional<WindowId> from, CommandCall call) {
-                          froms_.push_back(from);
-                          calls_.push_back(std::move(call));
-                        },
-                    .start_dragging =
-                        [this](std::optional<WindowId> from) {
-                          froms_.push_back(from);
-                          return Result<void>(Error{"no button is held"});
-                        },
-                    .is_fullscreen = [this](std::optional<WindowId>) { return Result<bool>(fullscreen_); },
-                    .set_fullscreen =
-                        [this](std::optional<WindowId>, bool fullscreen) {
-                          fullscreen_ = fullscreen;
-                          return Result<void>();
-                        },
-                    .user_action = [](std::optional<WindowId>, const std::string&) { return true; },
-                }),
+  explicit BridgeTest(bool extension = true)
+      : context_(new_context(extension)),
+        manager_(webkit_user_content_manager_new()),
+        bridge_(manager_.get(), "lumo", kRules, handlers()),
         view_(WEBKIT_WEB_VIEW(
             g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                            "user-content-manager", manager_.get(), nullptr)))) {
-    // As a window does: each document is told the window it is in.
-    g_signal_connect(view_.get(), "load-changed",
-                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-                       auto& test = *static_cast<BridgeTest*>(self);
-                       if (event == WEBKIT_LOAD_COMMITTED && test.told_)
-                         PageBridge::tell_window(view, *test.told_);
-                     }),
-                     this);
     window_ = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
     gtk_widget_show_all(window_);
   }
 
   ~BridgeTest() override { gtk_widget_destroy(window_); }
+
+  // Handlers that note each call, and the page each call or drag says it came from.
+  BridgeHandlers handlers() {
+    return BridgeHandlers{
+        .command =
+            [this](std::optional<std::uint64_t> from, CommandCall call) {
+              froms_.push_back(from);
+              calls_.push_back(std::move(call));
+            },
+        .start_dragging =
+            [this](std::optional<std::uint64_t> from) {
+              froms_.push_back(from);
+              return Result<void>(Error{"no button is held"});
+            },
+        .is_fullscreen = [this](std::optional<std::uint64_t>) { return Result<bool>(fullscreen_); },
+        .set_fullscreen =
+            [this](std::optional<std::uint64_t>, bool fullscreen) {
+              fullscreen_ = fullscreen;
+              return Result<void>();
+            },
+        .user_action = [](std::optional<std::uint64_t>, const std::string&) { return true; },
+    };
+  }
 
   void load(const std::string& url) {
     bool finished = false;
@@ -162,11 +168,11 @@ class BridgeTest : public testing::Test {
   }
 
   PageServer server_;
-  GObjectPtr<WebKitWebContext> context_{webkit_web_context_new_ephemeral()};
+  PageServer other_port_;  // the same host, another origin
+  GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> manager_;
   std::vector<CommandCall> calls_;
-  std::vector<std::optional<WindowId>> froms_;  // the window each call or drag said it came from
-  std::optional<WindowId> told_ = WindowId{7};  // what each new document is told, if anything
+  std::vector<std::optional<std::uint64_t>> froms_;  // the page each call or drag said it came from
   bool fullscreen_ = false;
   PageBridge bridge_;
   GObjectPtr<WebKitWebView> view_;
@@ -200,34 +206,77 @@ TEST_F(BridgeTest, AllowedHostGetsAFrozenBridgeWhoseInvokeReachesTheCommandHandl
   EXPECT_EQ(run("return await window.pending"), R"("rejected: command Download_File not found")");
 }
 
-// Windows a page opened share their opener's handler: a call says which
-// window its document is in, as it was told, whichever came first, the
-// page's call or the telling; a frame of the site is in its top's window.
-TEST_F(BridgeTest, ACallSaysTheWindowItsDocumentWasToldItIsIn) {
+// Windows a page opened share their opener's handler: a call says the page
+// its document is in, as the web process extension told it before the page's
+// first script, from the top, a frame of the site and a frame of another
+// origin alike; page code cannot change it.
+TEST_F(BridgeTest, ACallSaysThePageItsDocumentIsIn) {
+  other_port_.add("/frame", "<script>window.lumoBridge.invoke('other-origin', {});</script>");
   server_.add("/frame", "<script>window.lumoBridge.startDragging().catch(() => {});</script>");
-  server_.add("/", "<script>window.lumoBridge.invoke('early', {});</script><iframe src='/frame'></iframe>");
-  told_.reset();
+  server_.add("/",
+              "<script>window.lumoBridge.invoke('early', {});</script><iframe src='/frame'></iframe>"
+              "<iframe src='" +
+                  other_port_.url("localhost", "/frame") + "'></iframe>");
   load(server_.url("localhost", "/"));
-  run("await new Promise((resolve) => setTimeout(resolve, 100)); return 0");
-  EXPECT_TRUE(calls_.empty());
-  EXPECT_TRUE(froms_.empty());
+  spin_until([&] { return froms_.size() == 3; });
+  const auto page = webkit_web_view_get_page_id(view_.get());
+  EXPECT_EQ(froms_, (std::vector<std::optional<std::uint64_t>>(3, page)));
 
-  PageBridge::tell_window(view_.get(), WindowId{9});
-  spin_until([&] { return froms_.size() == 2; });
-  ASSERT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(calls_[0].name, "early");
-  EXPECT_EQ(froms_, (std::vector<std::optional<WindowId>>{WindowId{9}, WindowId{9}}));
+  EXPECT_EQ(
+      run("harbovanePage = 3; window.harbovanePage = 3; window.lumoBridge.invoke('late', {}); return 0"),
+      "0");
+  spin_until([&] { return calls_.size() == 3; });
+  EXPECT_EQ(calls_.back().name, "late");
+  EXPECT_EQ(froms_.back(), page);
+}
 
-  // Told before the page asks; page code cannot change what it was told.
-  told_ = WindowId{7};
-  server_.add("/late", "<p>site</p>");
-  load(server_.url("localhost", "/late"));
-  EXPECT_EQ(run("harbovaneWindowId = 3; window.harbovaneWindow = 3; window.lumoBridge.invoke('late', {}); "
-                "return 0"),
-            "0");
-  spin_until([&] { return calls_.size() == 2; });
-  EXPECT_EQ(calls_[1].name, "late");
-  EXPECT_EQ(froms_.back(), WindowId{7});
+// A window a page opened posts its documents' calls to its opener's handler
+// (WebKitGTK runs the opener's content manager for it); each says the page of
+// the opened window, also from a frame of another origin in it.
+TEST_F(BridgeTest, ACallFromAFrameInAWindowThePageOpenedSaysThatWindowsPage) {
+  GObjectPtr<WebKitUserContentManager> opened_manager(webkit_user_content_manager_new());
+  PageBridge opened_bridge(opened_manager.get(), "lumo", kRules, handlers());
+  struct Opened {
+    WebKitUserContentManager* manager;
+    GObjectPtr<WebKitWebView> view;
+  } opened{opened_manager.get(), {}};
+  g_signal_connect(
+      view_.get(), "create",
+      G_CALLBACK(+[](WebKitWebView* opener, WebKitNavigationAction*, gpointer data) -> GtkWidget* {
+        auto& made = *static_cast<Opened*>(data);
+        made.view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager", made.manager, nullptr))));
+        return GTK_WIDGET(made.view.get());
+      }),
+      &opened);
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view_.get()),
+                                                                TRUE);
+  other_port_.add("/frame", "<script>window.lumoBridge.invoke('framed', {});</script>");
+  server_.add("/opened", "<iframe src='" + other_port_.url("localhost", "/frame") + "'></iframe>");
+  server_.add("/", "<p>site</p>");
+  load(server_.url("localhost", "/"));
+  run("window.open('/opened', 'compose'); return 0");
+  spin_until([&] { return !calls_.empty(); });
+  ASSERT_TRUE(opened.view);
+  EXPECT_EQ(calls_[0].name, "framed");
+  EXPECT_EQ(froms_[0], webkit_web_view_get_page_id(opened.view.get()));
+  EXPECT_NE(froms_[0], webkit_web_view_get_page_id(view_.get()));
+  g_signal_handlers_disconnect_by_data(view_.get(), &opened);
+  if (opened.view) webkit_web_view_try_close(opened.view.get());
+}
+
+// A copy of the program without its extension tells no page: its calls are
+// the bridge's own window's (no page opens a window there).
+class BridgeWithoutExtensionTest : public BridgeTest {
+ protected:
+  BridgeWithoutExtensionTest() : BridgeTest(false) {}
+};
+
+TEST_F(BridgeWithoutExtensionTest, ACallSaysNoPage) {
+  server_.add("/", "<script>window.lumoBridge.invoke('early', {});</script>");
+  load(server_.url("localhost", "/"));
+  spin_until([&] { return !calls_.empty(); });
+  EXPECT_EQ(froms_, (std::vector<std::optional<std::uint64_t>>{std::nullopt}));
 }
 
 TEST_F(BridgeTest, ACallItsHandlerDropsIsStillAnswered) {
