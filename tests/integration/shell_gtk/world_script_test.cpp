@@ -21,8 +21,9 @@ namespace {
 constexpr const char* kPage = "lumo://localhost/index.html";
 
 // A window's view with its own content manager and its own zoom script,
-// which each top document posts to as it starts; `arrived` counts what
-// WebKit gives the manager's handler, after the script had it.
+// which each top document of a site that keeps a zoom posts to as it starts;
+// `arrived` counts what WebKit gives the manager's handler, after the script
+// had it.
 struct ShownWindow {
   ShownWindow(const char* name, std::vector<std::string>& heard, int& arrived, WebKitWebContext* context,
               WebKitWebView* opener = nullptr)
@@ -74,6 +75,14 @@ class WorldScriptTest : public testing::Test {
 TEST_F(WorldScriptTest, AMessageGoesToTheWindowShowingItsPageAndNowhereOnceThatWindowIsGone) {
   ShownWindow opener("opener", heard_, arrived_, context_.get());
   webkit_web_view_load_uri(opener.view.get(), kPage);
+  ASSERT_TRUE(test::run_main_loop_until([&] { return !webkit_web_view_is_loading(opener.view.get()); }));
+  // The site keeps a zoom from now on: its documents post it as they start.
+  bool kept = false;
+  webkit_web_view_evaluate_javascript(
+      opener.view.get(), "localStorage.setItem('htmlZoom', '110%')", -1, nullptr, nullptr, nullptr,
+      +[](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &kept);
+  ASSERT_TRUE(test::run_main_loop_until([&] { return kept; }));
+  webkit_web_view_reload(opener.view.get());
   ASSERT_TRUE(test::run_main_loop_until([&] { return heard_.size() == 1; }));
 
   struct Opening {
@@ -107,6 +116,22 @@ TEST_F(WorldScriptTest, AMessageGoesToTheWindowShowingItsPageAndNowhereOnceThatW
   ASSERT_TRUE(test::run_main_loop_until([&] { return arrived_ > before; }));
   EXPECT_EQ(heard_, (std::vector<std::string>{"opener", "opened"}));
   g_signal_handlers_disconnect_by_data(opener.view.get(), &opening);
+}
+
+// Most sites keep no zoom: their pages post nothing as they start, so that
+// the program needs no script engine of its own for them.
+TEST_F(WorldScriptTest, APageOfASiteThatKeepsNoZoomPostsNothingAsItStarts) {
+  ShownWindow window("window", heard_, arrived_, context_.get());
+  for (int load = 0; load < 2; ++load) {
+    if (load == 0) {
+      webkit_web_view_load_uri(window.view.get(), kPage);
+    } else {
+      webkit_web_view_reload(window.view.get());
+    }
+    // A message posted as the document started would have come before WebKit says it loaded.
+    ASSERT_TRUE(test::run_main_loop_until([&] { return !webkit_web_view_is_loading(window.view.get()); }));
+  }
+  EXPECT_EQ(arrived_, 0);
 }
 
 }  // namespace
