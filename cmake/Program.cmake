@@ -47,13 +47,12 @@ function(harbovane_add_program name)
   add_dependencies(${name} harbovane_desktop)
   target_link_libraries(${name} PRIVATE harbovane_main)
   # The program finds its web process extension and its modules next to
-  # itself in the build tree.
+  # itself in the build tree. Made as the build is configured, once for a
+  # folder: made after each program's link, the programs of one folder linked
+  # side by side raced to replace the same links, and the loser failed.
   if(NOT CMAKE_CURRENT_BINARY_DIR STREQUAL PROJECT_BINARY_DIR)
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND "${CMAKE_COMMAND}" -E create_symlink "${PROJECT_BINARY_DIR}/web-extensions"
-              "$<TARGET_FILE_DIR:${name}>/web-extensions"
-      COMMAND "${CMAKE_COMMAND}" -E create_symlink "${PROJECT_BINARY_DIR}/modules"
-              "$<TARGET_FILE_DIR:${name}>/modules"
-      VERBATIM)
+    foreach(folder IN ITEMS web-extensions modules)
+      file(CREATE_LINK "${PROJECT_BINARY_DIR}/${folder}" "${CMAKE_CURRENT_BINARY_DIR}/${folder}" SYMBOLIC)
+    endforeach()
   endif()
 endfunction()
