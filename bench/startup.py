@@ -6,8 +6,9 @@ WebKitGTK program and, where it is installed, for Chromium's app mode,
 alternating, each run with a fresh home on one Xvfb display, as the window
 tests run them. --kept-profile also measures each program in a home kept
 from its first run (cookies, WebKit's tracking-prevention database, caches),
-as a user's daily start has it, alternating with the fresh ones. It also says how many bytes of script harbovane hands every
-document, also one of a host other than the site's.
+as a user's daily start has it, alternating with the fresh ones. It also
+says how many bytes of script harbovane hands every document, also one of a
+host other than the site's.
 
     scripts/build && bench/startup.py [--runs 20] [--build build] [--sandbox-cost] [--kept-profile]
 
@@ -48,9 +49,9 @@ def group_pss_kib(group):
 
 # What every document is handed: the page scripts of the main world (as the
 # build spliced them), and the window's own scripts of its isolated world that
-# run in every frame, the first of them with the script that comes
-# before them all (src/shell_gtk/world_script.cpp). The bridge's scripts go only to the
-# site's documents, and the sites' style adjustments only to theirs.
+# run in every frame, the first of them with the wrapper that gives them their
+# handlers (src/shell_gtk/world_script.cpp). The bridge's scripts go only to
+# the site's documents, and the sites' style adjustments only to theirs.
 MAIN_WORLD_SCRIPTS = ["dialog.js", "event.js", "style.js", "protocol_handler.js"]
 WORLD_SCRIPTS = ["history_keys.js", "page_zoom.js", "file_drop.js"]
 WORLD_WRAPPERS = ["window_handlers.js"]
@@ -65,7 +66,7 @@ def script_size(build, name):
 
 def script_bytes_for_any_document(build):
     """Bytes of script a document of another host than the site's is handed."""
-    return (sum(script_size(build, name) for name in MAIN_WORLD_SCRIPTS + WORLD_WRAPPERS + WORLD_SCRIPTS))
+    return sum(script_size(build, name) for name in MAIN_WORLD_SCRIPTS + WORLD_WRAPPERS + WORLD_SCRIPTS)
 
 
 def chromium_app(home):
